@@ -1,0 +1,198 @@
+#include "VelaComponents.h"
+
+namespace {
+constexpr int half(int x) { return x / 2; } // truncates toward zero, as C++ division does
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TVelaButton
+
+TVelaButton::TVelaButton(TWinControl* owner) : TGraphicControl(owner) {
+    SetBounds(Left(), Top(), 65, 17);
+    SetOpaque(true);
+    m_font.Color = clWhite;
+}
+
+TVelaButton::~TVelaButton() = default;
+
+void TVelaButton::SetBStyle(TBStyle style) {
+    if (style == m_style)
+        return;
+    m_style = style;
+    Invalidate();
+}
+
+void TVelaButton::SetCaption(const QString& caption) {
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    Invalidate();
+}
+
+void TVelaButton::SetHColor(TColor color) {
+    if (color == m_hColor)
+        return;
+    m_hColor = color;
+    Invalidate();
+}
+
+void TVelaButton::SetNColor(TColor color) {
+    if (color == m_nColor)
+        return;
+    m_nColor = color;
+    Invalidate();
+}
+
+void TVelaButton::SetFont(const TFont& font) {
+    if (font == m_font)
+        return;
+    m_font = font;
+    Invalidate();
+}
+
+void TVelaButton::MouseEnter(TMessage& msg) {
+    TGraphicControl::MouseEnter(msg);
+    if (Enabled()) {
+        m_hot = true;
+        Repaint();
+    }
+    if (OnMouseEnter)
+        OnMouseEnter(this, msg);
+}
+
+void TVelaButton::MouseLeave(TMessage& msg) {
+    TGraphicControl::MouseLeave(msg);
+    if (Enabled()) {
+        m_hot = false;
+        Repaint();
+    }
+    if (OnMouseLeave)
+        OnMouseLeave(this, msg);
+}
+
+void TVelaButton::Paint() {
+    PaintVelaButton(Canvas(), Width(), Height(), m_style, m_hot ? m_hColor : m_nColor, m_font, m_caption);
+}
+
+void PaintVelaButton(TCanvas& target, int W, int H, TBStyle style, TColor C, const TFont& font,
+                     const QString& S) {
+    TBitmap image(W, H);
+    TCanvas& cv = image.Canvas();
+    cv.Font = font;
+    cv.Brush.Color = C;
+    cv.Pen.Color = C;
+    if (style == TBStyle::stRect) {
+        cv.Rectangle(0, 0, W, H);
+        cv.Pen.Color = clBlack;
+        cv.Pen.Width = 2;
+        cv.MoveTo(-1, 1);
+        cv.LineTo(W + 1, 1);
+        cv.MoveTo(-1, H - 1);
+        cv.LineTo(W + 1, H - 1);
+    } else {
+        cv.Pen.Width = 1;
+        cv.Brush.Color = clBlack;
+        cv.Pen.Color = clBlack;
+        cv.Rectangle(0, 0, W, H);
+        cv.Brush.Color = C;
+        cv.Pen.Color = C;
+        cv.Ellipse(0, 0, H, H);
+        cv.Ellipse(W - H, 0, W, H);
+        cv.Rectangle(half(H), 0, W - half(H), H);
+    }
+    const int tw = cv.TextWidth(S);
+    const int th = cv.TextHeight(S);
+    cv.Brush.Color = C;
+    cv.Brush.Style = TBrushStyle::bsSolid;
+    cv.TextOut(half(W - tw), half(H - th), S);
+    target.Draw(0, 0, image);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TVelaJoiner
+
+TVelaJoiner::TVelaJoiner(TWinControl* owner) : TGraphicControl(owner) {
+    SetBounds(Left(), Top(), 64, 25);
+    SetOpaque(true);
+}
+
+TVelaJoiner::~TVelaJoiner() = default;
+
+void TVelaJoiner::SetJStyle(TJStyle style) {
+    if (style == m_style)
+        return;
+    m_style = style;
+    Invalidate();
+}
+
+void TVelaJoiner::SetColor(TColor color) {
+    if (color == m_color)
+        return;
+    m_color = color;
+    Invalidate();
+}
+
+void TVelaJoiner::Paint() { PaintVelaJoiner(Canvas(), Width(), Height(), m_style, m_color); }
+
+void PaintVelaJoiner(TCanvas& target, int W, int H, TJStyle style, TColor C) {
+    const int a = 3 * H / 4, q = H / 4, b = 6 * H / 4;
+    TBitmap image(W, H, TPixelFormat::pf16bit);
+    TCanvas& cv = image.Canvas();
+    cv.Brush.Color = clBlack;
+    cv.Pen.Color = clBlack;
+    cv.Rectangle(0, 0, W + 1, H + 1);
+    cv.Brush.Color = C;
+    cv.Pen.Color = C;
+    cv.Pen.Width = 1;
+    struct Figures {
+        TRect rect, ellipse, cutout;
+    };
+    Figures f{};
+    switch (style) {
+    case TJStyle::stDownRight:
+        f = {{a, 0, W + 1, H + 1}, {0, 0, b, 2 * H}, {W - a, q, W + a, H + a}};
+        break;
+    case TJStyle::stDownLeft:
+        f = {{0, 0, W - a, H + 1}, {W - b, 0, W, 2 * H}, {-a, q, a, H + a}};
+        break;
+    case TJStyle::stUpRight:
+        f = {{a, 0, W + 1, H + 1}, {0, -H, b, H}, {W - a, -a, W + a, H - q}};
+        break;
+    case TJStyle::stUpLeft:
+        f = {{0, 0, W - a, H + 1}, {W - b, -H, W, H}, {-a, -a, a, H - q}};
+        break;
+    }
+    cv.Rectangle(f.rect.Left, f.rect.Top, f.rect.Right, f.rect.Bottom);
+    cv.Ellipse(f.ellipse.Left, f.ellipse.Top, f.ellipse.Right, f.ellipse.Bottom);
+    cv.Brush.Color = clBlack;
+    cv.Ellipse(f.cutout.Left, f.cutout.Top, f.cutout.Right, f.cutout.Bottom);
+    target.Draw(0, 0, image);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TVelaRect
+
+TVelaRect::TVelaRect(TWinControl* owner) : TGraphicControl(owner) {
+    SetBounds(Left(), Top(), 100, 110);
+    SetOpaque(true);
+}
+
+TVelaRect::~TVelaRect() = default;
+
+void TVelaRect::SetColor(TColor color) {
+    if (color == m_color)
+        return;
+    m_color = color;
+    Invalidate();
+}
+
+void TVelaRect::Paint() { PaintVelaRect(Canvas(), Width(), Height(), m_color); }
+
+void PaintVelaRect(TCanvas& target, int W, int H, TColor C) {
+    TBitmap image(W, H);
+    TCanvas& cv = image.Canvas();
+    cv.Brush.Color = C;
+    cv.Pen.Color = C;
+    cv.Rectangle(0, 0, W + 1, H + 1);
+    target.Draw(0, 0, image);
+}

@@ -1,0 +1,108 @@
+#include "Application.h"
+
+#include "Exception.h"
+#include "Forms.h"
+#include "QtBridge.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace {
+TApplication* g_application = nullptr;
+}
+
+TApplication* Application() { return g_application; }
+
+class TApplication::GuardedApp : public QApplication {
+public:
+    GuardedApp(int& argc, char** argv, TApplication* owner) : QApplication(argc, argv), m_owner(owner) {}
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            m_owner->ShowException(e);
+        }
+        return false;
+    }
+
+private:
+    TApplication* m_owner;
+};
+
+TApplication::TApplication(int& argc, char** argv) {
+    g_application = this;
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // Tests create the Qt application themselves; we run on theirs.
+        m_qapp.reset(existing);
+        m_ownsQApp = false;
+    } else {
+        m_qapp = std::make_unique<GuardedApp>(argc, argv, this);
+    }
+    m_qapp->setQuitOnLastWindowClosed(false);
+    bridge::InstallFontSubstitutes();
+}
+
+TApplication::~TApplication() {
+    if (!m_ownsQApp)
+        (void)m_qapp.release();
+    if (g_application == this)
+        g_application = nullptr;
+}
+
+int TApplication::ParamCount() const { return static_cast<int>(QCoreApplication::arguments().size()) - 1; }
+
+QString TApplication::ParamStr(int index) const {
+    const QStringList args = QCoreApplication::arguments();
+    return index >= 0 && index < args.size() ? args[index] : QString();
+}
+
+QString TApplication::ExeDir() const { return QCoreApplication::applicationDirPath(); }
+
+void TApplication::RegisterForm(TForm& form) {
+    if (m_mainForm)
+        return;
+    m_mainForm = &form;
+    QObject::connect(form.Handle(), &QObject::destroyed, m_qapp.get(), [this] { m_mainForm = nullptr; });
+    // Closing the main window ends the message loop.
+    form.AfterClose.push_back(
+        [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+}
+
+int TApplication::Run() {
+    if (!m_mainForm || !m_mainForm->IsShowing())
+        return 0;
+    return m_qapp->exec();
+}
+
+void TApplication::Terminate() { QCoreApplication::quit(); }
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+
+bool TApplication::Guarded(const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        ShowException(e);
+        return false;
+    }
+}
+
+QString TApplication::WithFullStop(const QString& message) {
+    static const QString stops = QStringLiteral(".。!?！？");
+    if (message.isEmpty() || stops.contains(message.back()))
+        return message;
+    return message + QLatin1Char('.');
+}
+
+void TApplication::ShowException(const std::exception& e) {
+    const auto* ours = dynamic_cast<const Exception*>(&e);
+    const QString message = WithFullStop(ours ? ours->Message() : QString::fromUtf8(e.what()));
+    if (OnException)
+        OnException(message);
+    QMessageBox box(QMessageBox::Critical, m_title, message);
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.exec();
+}

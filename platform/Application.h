@@ -1,0 +1,62 @@
+#pragma once
+// The application object: the title that message boxes and the main window's caption use, the
+// message loop, and the general error report. Every event is dispatched inside a guard that
+// catches what a command throws and shows it in an error box titled with the application title.
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class TForm;
+class QApplication;
+
+class TApplication {
+public:
+    // Initialises the platform; there is one application object in a process.
+    TApplication(int& argc, char** argv);
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    QString Title() const { return m_title; }
+    void SetTitle(const QString& title) { m_title = title; }
+
+    // The command line: ParamStr(0) is the program, ParamCount() the number of arguments after it.
+    int ParamCount() const;
+    QString ParamStr(int index) const;
+    // The folder the program file lies in.
+    QString ExeDir() const;
+
+    // The first form registered this way is the main window: closing it ends the message loop.
+    void RegisterForm(TForm& form);
+    TForm* MainForm() const { return m_mainForm; }
+
+    // Runs the message loop until the main window has closed; returns the exit code.
+    int Run();
+    void Terminate();
+    void ProcessMessages();
+
+    // Runs `step`, showing anything it throws in the general error box; true when it ran through.
+    bool Guarded(const std::function<void()>& step);
+
+    // The general error box: application title as caption, an error icon, the message with a
+    // full stop added where it lacks one.
+    void ShowException(const std::exception& e);
+    static QString WithFullStop(const QString& message);
+
+    // Tests can watch the error reports (they are still shown).
+    std::function<void(const QString& message)> OnException;
+
+private:
+    class GuardedApp;
+    std::unique_ptr<QApplication> m_qapp;
+    QString m_title;
+    TForm* m_mainForm = nullptr;
+    bool m_ownsQApp = true;
+};
+
+// The application object of this process (null before it exists).
+TApplication* Application();

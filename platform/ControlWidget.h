@@ -1,0 +1,29 @@
+#pragma once
+// Private to the platform layer: the widget behind a control, and the filter that turns a
+// widget's mouse events into the control's events.
+
+#include "Controls.h"
+
+#include <QObject>
+#include <QWidget>
+
+class ControlWidget : public QWidget {
+public:
+    ControlWidget(TControl* owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
+    void Detach() { m_owner = nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    TControl* m_owner;
+};
+
+class ControlEventFilter : public QObject {
+public:
+    explicit ControlEventFilter(TControl* owner) : m_owner(owner) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TControl* m_owner;
+};

@@ -1,0 +1,414 @@
+#include "Controls.h"
+
+#include "ControlWidget.h"
+#include "QtBridge.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QWidget>
+
+#include <algorithm>
+
+void ControlWidget::paintEvent(QPaintEvent*) {
+    if (m_owner)
+        m_owner->PaintNow(this);
+}
+
+namespace {
+TMouseButton ButtonOf(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::RightButton:
+        return TMouseButton::mbRight;
+    case Qt::MiddleButton:
+        return TMouseButton::mbMiddle;
+    default:
+        return TMouseButton::mbLeft;
+    }
+}
+} // namespace
+
+bool ControlEventFilter::eventFilter(QObject*, QEvent* event) {
+    TControl* c = m_owner;
+    switch (event->type()) {
+    case QEvent::Enter:
+        c->DispatchMouseEnter();
+        break;
+    case QEvent::Leave:
+        c->DispatchMouseLeave();
+        break;
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton)
+            c->m_pressed = true;
+        if (c->OnMouseDown)
+            c->OnMouseDown(c, ButtonOf(e->button()), bridge::ShiftFromQt(e->modifiers(), e->buttons()),
+                           e->position().toPoint().x(), e->position().toPoint().y());
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const bool click = e->button() == Qt::LeftButton && c->m_pressed &&
+                           c->m_widget && c->m_widget->rect().contains(e->position().toPoint());
+        if (e->button() == Qt::LeftButton)
+            c->m_pressed = false;
+        if (click)
+            c->Click();
+        if (c->OnMouseUp)
+            c->OnMouseUp(c, ButtonOf(e->button()), bridge::ShiftFromQt(e->modifiers(), e->buttons()),
+                         e->position().toPoint().x(), e->position().toPoint().y());
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && c->OnDblClick)
+            c->OnDblClick(c);
+        break;
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (c->OnMouseMove)
+            c->OnMouseMove(c, bridge::ShiftFromQt(e->modifiers(), e->buttons()),
+                           e->position().toPoint().x(), e->position().toPoint().y());
+        break;
+    }
+    case QEvent::Resize:
+        c->Resized();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TControl::TControl(TWinControl* parent, QWidget* widget) : m_parent(parent), m_widget(widget) {
+    if (parent) {
+        widget->setParent(parent->Widget());
+        parent->AddChild(this);
+    }
+    widget->setMouseTracking(true);
+    m_filter = new ControlEventFilter(this);
+    m_filter->setParent(widget);
+    widget->installEventFilter(m_filter);
+    if (parent)
+        widget->show();
+}
+
+TControl::~TControl() {
+    if (m_parent)
+        m_parent->RemoveChild(this);
+    if (m_widget) {
+        if (auto* cw = dynamic_cast<ControlWidget*>(m_widget.data()))
+            cw->Detach();
+        // No event may reach this half-destroyed control while the widget goes.
+        m_widget->removeEventFilter(m_filter);
+        delete m_filter;
+        delete m_widget.data();
+    }
+}
+
+QWidget* TControl::Handle() const { return m_widget.data(); }
+QWidget* TControl::Widget() const { return m_widget.data(); }
+
+void TControl::ForwardEventsFrom(QWidget* inner) {
+    inner->setMouseTracking(true);
+    inner->installEventFilter(m_filter);
+}
+
+int TControl::Left() const { return m_widget ? m_widget->x() : 0; }
+int TControl::Top() const { return m_widget ? m_widget->y() : 0; }
+int TControl::Width() const { return m_widget ? m_widget->width() : 0; }
+int TControl::Height() const { return m_widget ? m_widget->height() : 0; }
+void TControl::SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
+void TControl::SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
+void TControl::SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
+void TControl::SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    if (!m_widget)
+        return;
+    width = std::max(0, width);
+    height = std::max(0, height);
+    const bool sizeChanged = width != Width() || height != Height();
+    m_widget->setGeometry(left, top, width, height);
+    if (sizeChanged && m_align != TAlign::alNone && m_parent)
+        m_parent->Realign();
+}
+
+TRect TControl::BoundsRect() const { return {Left(), Top(), Left() + Width(), Top() + Height()}; }
+
+void TControl::SetVisible(bool v) {
+    m_visible = v;
+    if (m_widget && m_parent)
+        m_widget->setVisible(v);
+    if (m_align != TAlign::alNone && m_parent)
+        m_parent->Realign();
+}
+
+void TControl::SetEnabled(bool v) {
+    // Disabling keeps the control receiving mouse notices (enter and leave still reach it), so
+    // the widget itself stays enabled and the control decides what a disabled state means.
+    m_enabled = v;
+}
+
+void TControl::SetAlign(TAlign a) {
+    m_align = a;
+    if (m_parent)
+        m_parent->Realign();
+}
+
+void TControl::SetCursor(TCursor c) {
+    m_cursor = c;
+    if (m_widget)
+        m_widget->setCursor(bridge::ToQtCursor(c));
+}
+
+void TControl::SetColor(TColor c) {
+    if (m_color == c)
+        return;
+    m_color = c;
+    Invalidate();
+}
+
+void TControl::Invalidate() {
+    if (m_widget)
+        m_widget->update();
+}
+
+void TControl::Repaint() {
+    if (m_widget)
+        m_widget->repaint();
+}
+
+TPoint TControl::ClientToScreen(TPoint p) const {
+    if (!m_widget)
+        return p;
+    const QPoint q = m_widget->mapToGlobal(QPoint(p.X, p.Y));
+    return {q.x(), q.y()};
+}
+
+TCanvas& TControl::Canvas() {
+    Q_ASSERT(m_canvas); // only valid while painting
+    return *m_canvas;
+}
+
+void TControl::PaintNow(QWidget* device) {
+    TCanvas canvas(device, device->width(), device->height());
+    m_canvas = &canvas;
+    Paint();
+    m_canvas = nullptr;
+}
+
+void TControl::MouseEnter(TMessage& msg) {
+    if (m_parent)
+        m_parent->MouseEnter(msg);
+}
+
+void TControl::MouseLeave(TMessage& msg) {
+    if (m_parent)
+        m_parent->MouseLeave(msg);
+}
+
+void TControl::Click() {
+    if (m_enabled && OnClick)
+        OnClick(this);
+}
+
+void TControl::DispatchMouseEnter() {
+    TMessage msg{CM_MOUSEENTER, 0, 0, 0};
+    MouseEnter(msg);
+}
+
+void TControl::DispatchMouseLeave() {
+    TMessage msg{CM_MOUSELEAVE, 0, 0, 0};
+    MouseLeave(msg);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TGraphicControl::TGraphicControl(TWinControl* parent) : TControl(parent, new ControlWidget(this, nullptr)) {
+    Widget()->setFocusPolicy(Qt::NoFocus);
+}
+
+void TGraphicControl::SetOpaque(bool opaque) { Widget()->setAttribute(Qt::WA_OpaquePaintEvent, opaque); }
+
+// ---------------------------------------------------------------------------------------------
+
+TWinControl::TWinControl(TWinControl* parent) : TControl(parent, new ControlWidget(this, nullptr)) {}
+
+TWinControl::TWinControl(TWinControl* parent, QWidget* widget) : TControl(parent, widget) {}
+
+TWinControl::~TWinControl() {
+    // Children that outlive their container lose their parent link, never a dangling one.
+    for (TControl* c : m_controls)
+        c->m_parent = nullptr;
+}
+
+void TWinControl::RemoveChild(TControl* c) {
+    m_controls.erase(std::remove(m_controls.begin(), m_controls.end(), c), m_controls.end());
+}
+
+void TWinControl::Paint() {
+    TCanvas& cv = Canvas();
+    cv.Brush.Color = Color();
+    cv.FillRect({0, 0, Width(), Height()});
+}
+
+void TWinControl::Realign() {
+    int left = 0, top = 0, right = Width(), bottom = Height();
+    auto place = [](TControl* c, int l, int t, int w, int h) {
+        if (c->m_widget)
+            c->m_widget->setGeometry(l, t, std::max(0, w), std::max(0, h));
+    };
+    for (TAlign pass : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
+        for (TControl* c : m_controls) {
+            if (c->m_align != pass || !c->m_visible)
+                continue;
+            switch (pass) {
+            case TAlign::alTop:
+                place(c, left, top, right - left, c->Height());
+                top += c->Height();
+                break;
+            case TAlign::alBottom:
+                place(c, left, bottom - c->Height(), right - left, c->Height());
+                bottom -= c->Height();
+                break;
+            case TAlign::alLeft:
+                place(c, left, top, c->Width(), bottom - top);
+                left += c->Width();
+                break;
+            case TAlign::alRight:
+                place(c, right - c->Width(), top, c->Width(), bottom - top);
+                right -= c->Width();
+                break;
+            case TAlign::alClient:
+                place(c, left, top, right - left, bottom - top);
+                break;
+            case TAlign::alNone:
+                break;
+            }
+        }
+    }
+}
+
+TPanel::TPanel(TWinControl* parent) : TWinControl(parent) {
+    Widget()->setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TLabel::TLabel(TWinControl* parent) : TGraphicControl(parent) { SetColor(clBlack); }
+
+void TLabel::SetCaption(const QString& caption) {
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    AdjustSize();
+    Invalidate();
+}
+
+void TLabel::SetFont(const TFont& font) {
+    m_font = font;
+    AdjustSize();
+    Invalidate();
+}
+
+void TLabel::SetTransparent(bool t) {
+    m_transparent = t;
+    SetOpaque(!t);
+    Invalidate();
+}
+
+void TLabel::SetAutoSize(bool a) {
+    m_autoSize = a;
+    AdjustSize();
+}
+
+void TLabel::AdjustSize() {
+    if (!m_autoSize)
+        return;
+    TCanvas measure(nullptr, 0, 0);
+    measure.Font = m_font;
+    SetBounds(Left(), Top(), measure.TextWidth(m_caption), measure.TextHeight(m_caption));
+}
+
+void TLabel::Paint() {
+    TCanvas& cv = Canvas();
+    if (!m_transparent) {
+        cv.Brush.Color = Color();
+        cv.FillRect({0, 0, Width(), Height()});
+    }
+    cv.Font = m_font;
+    cv.Brush.Style = TBrushStyle::bsClear;
+    cv.TextOut(0, 0, m_caption);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TImage::TImage(TWinControl* parent) : TGraphicControl(parent) {}
+TImage::~TImage() = default;
+
+TCanvas& TImage::PictureCanvas() {
+    if (!m_picture || m_picture->Width() != Width() || m_picture->Height() != Height()) {
+        m_picture = std::make_unique<TBitmap>(Width(), Height());
+    }
+    Invalidate();
+    return m_picture->Canvas();
+}
+
+void TImage::Paint() {
+    if (m_picture)
+        Canvas().Draw(0, 0, *m_picture);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TShape::TShape(TWinControl* parent) : TGraphicControl(parent) {}
+
+void TShape::SetBrushColor(TColor c) {
+    if (c != m_brush) {
+        m_brush = c;
+        Invalidate();
+    }
+}
+
+void TShape::SetPenColor(TColor c) {
+    if (c != m_pen) {
+        m_pen = c;
+        Invalidate();
+    }
+}
+
+void TShape::Paint() {
+    TCanvas& cv = Canvas();
+    cv.Brush.Color = m_brush;
+    cv.Pen.Color = m_pen;
+    cv.Rectangle(0, 0, Width(), Height());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TTabSheet::TTabSheet(TPageControl* pageControl) : TWinControl(pageControl) {
+    SetAlign(TAlign::alClient);
+    pageControl->AddPage(this);
+}
+
+TPageControl::TPageControl(TWinControl* parent) : TWinControl(parent) {}
+
+void TPageControl::AddPage(TTabSheet* page) {
+    if (!m_active)
+        m_active = page;
+    else
+        page->Hide();
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+    if (page == m_active)
+        return;
+    if (m_active)
+        m_active->Hide();
+    m_active = page;
+    if (page)
+        page->Show();
+    Realign();
+}

@@ -1,0 +1,139 @@
+#include "Dialogs.h"
+
+#include "Application.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+QString CaptionOf(TMsgDlgType type) {
+    switch (type) {
+    case TMsgDlgType::mtWarning:
+        return QStringLiteral("警告");
+    case TMsgDlgType::mtError:
+        return QStringLiteral("错误");
+    case TMsgDlgType::mtInformation:
+        return QStringLiteral("信息");
+    case TMsgDlgType::mtConfirmation:
+        return QStringLiteral("确认");
+    }
+    return {};
+}
+
+QMessageBox::Icon IconOf(TMsgDlgType type) {
+    switch (type) {
+    case TMsgDlgType::mtWarning:
+        return QMessageBox::Warning;
+    case TMsgDlgType::mtError:
+        return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation:
+        return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString TextOf(TMsgDlgBtn b) {
+    switch (b) {
+    case TMsgDlgBtn::mbYes:
+        return QStringLiteral("是(&Y)");
+    case TMsgDlgBtn::mbNo:
+        return QStringLiteral("否(&N)");
+    case TMsgDlgBtn::mbOK:
+        return QStringLiteral("确定");
+    case TMsgDlgBtn::mbCancel:
+        return QStringLiteral("取消");
+    }
+    return {};
+}
+
+TModalResult ResultOf(TMsgDlgBtn b) {
+    switch (b) {
+    case TMsgDlgBtn::mbYes:
+        return TModalResult::mrYes;
+    case TMsgDlgBtn::mbNo:
+        return TModalResult::mrNo;
+    case TMsgDlgBtn::mbOK:
+        return TModalResult::mrOk;
+    case TMsgDlgBtn::mbCancel:
+        return TModalResult::mrCancel;
+    }
+    return TModalResult::mrNone;
+}
+
+} // namespace
+
+TModalResult MessageDlg(const QString& message, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons,
+                        TMsgDlgBtn defaultButton, TMsgDlgBtn escapeButton) {
+    QMessageBox box(IconOf(type), CaptionOf(type), message);
+    std::vector<std::pair<QPushButton*, TMsgDlgBtn>> made;
+    // Shown in the platform's fixed order, whatever order the caller lists them in.
+    for (TMsgDlgBtn b : {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) {
+        if (std::find(buttons.begin(), buttons.end(), b) == buttons.end())
+            continue;
+        QPushButton* pb = box.addButton(TextOf(b), QMessageBox::ActionRole);
+        made.emplace_back(pb, b);
+        if (b == defaultButton)
+            box.setDefaultButton(pb);
+        if (b == escapeButton)
+            box.setEscapeButton(pb);
+    }
+    box.adjustSize();
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        box.move(s->availableGeometry().center() - box.rect().center());
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    for (auto& [pb, b] : made)
+        if (pb == clicked)
+            return ResultOf(b);
+    return ResultOf(escapeButton);
+}
+
+std::vector<TFileFilter> ParseFileFilter(const QString& filter) {
+    std::vector<TFileFilter> out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out.push_back({parts[i], parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)});
+    return out;
+}
+
+bool TFileDialog::Execute() {
+    QFileDialog dlg(QApplication::activeWindow(), Title);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The description is shown as written; the patterns go in a hidden trailing group.
+    dlg.setOption(QFileDialog::HideNameFilterDetails, true);
+    dlg.setAcceptMode(m_save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(m_save ? QFileDialog::AnyFile
+                           : (Options & ofFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
+    if (m_save && !(Options & ofOverwritePrompt))
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    const auto filters = ParseFileFilter(Filter);
+    QStringList names;
+    for (const auto& f : filters)
+        names << f.description + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    if (!names.isEmpty()) {
+        dlg.setNameFilters(names);
+        dlg.selectNameFilter(names.value(std::clamp(FilterIndex, 1, static_cast<int>(names.size())) - 1));
+    }
+    if (!FileName.isEmpty()) {
+        const QFileInfo fi(FileName);
+        dlg.setDirectory(fi.absolutePath());
+        dlg.selectFile(fi.fileName());
+    } else if (!InitialDir.isEmpty()) {
+        dlg.setDirectory(InitialDir);
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return false;
+    FileName = dlg.selectedFiles().first();
+    const int idx = static_cast<int>(names.indexOf(dlg.selectedNameFilter()));
+    if (idx >= 0)
+        FilterIndex = idx + 1;
+    Options &= ~ofReadOnly;
+    return true;
+}

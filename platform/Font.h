@@ -1,0 +1,34 @@
+#pragma once
+// A font description as the program's forms give it: a face name, a character height in pixels
+// (or a size in points), style flags and a colour. The platform maps face names that this system
+// lacks to installed substitutes.
+
+#include "Types.h"
+
+#include <QString>
+
+#include <cstdint>
+
+enum TFontStyleFlag : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+class TFont {
+public:
+    QString Name = QStringLiteral("MS Sans Serif");
+    TColor Color = clBlack;
+    uint8_t Style = 0;
+
+    // Character height in pixels (the em height, without internal leading).
+    int Height() const { return m_height; }
+    void SetHeight(int pixels) { m_height = pixels; }
+
+    // Size in points at the screen's 96 pixels per inch.
+    int Size() const { return (m_height * 72 + 48) / 96; }
+    void SetSize(int points) { m_height = PointsToPixels(points, 96); }
+
+    static int PointsToPixels(int points, int dpi) { return (points * dpi + 36) / 72; }
+
+    friend bool operator==(const TFont&, const TFont&) = default;
+
+private:
+    int m_height = 11;
+};

@@ -1,0 +1,111 @@
+#pragma once
+// Forms: top-level windows holding controls. A form previews keys before its focused control
+// when asked, asks its close query before closing, records its window state from every size
+// change, and tells observers (the placement keeper, window hooks) about its life.
+
+#include "Controls.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TModalResult { mrNone, mrOk, mrCancel, mrYes, mrNo };
+
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+
+class FormWidget;
+
+class TForm : public TWinControl {
+public:
+    TForm();
+    ~TForm() override;
+
+    QString Caption() const;
+    void SetCaption(const QString& caption);
+
+    int ClientWidth() const { return Width(); }
+    int ClientHeight() const { return Height(); }
+    void SetClientSize(int width, int height);
+
+    // Centres the window on the desktop's work area.
+    void CenterOnScreen();
+
+    // Our window frame: no caption bar and no border of the window manager's, but a sizing border
+    // along the edges that the user can drag, and an entry of its own in the task bar.
+    void SetThemedFrame();
+    // A window without caption bar or taskbar entry that never appears in the task bar (pop-ups).
+    void SetToolFrame();
+
+    // The smallest size the user can drag the window's border to.
+    void SetMinTrackSize(int width, int height);
+    // The largest size of the window, however it is sized.
+    void SetMaxSize(int width, int height);
+
+    // The window state as recorded from the last size change, whatever caused it.
+    TWindowState WindowState() const { return m_windowState; }
+    void SetWindowState(TWindowState state);
+    // Corrects the recorded state without touching the window.
+    void RecordWindowState(TWindowState state) { m_windowState = state; }
+
+    // Starts moving the window with the mouse, as if its caption bar were dragged; ends when the
+    // button is released.
+    void BeginMoveDrag();
+
+    bool KeyPreview = false;
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnResize;
+    TNotifyEvent OnDeactivate;
+    TCloseQueryEvent OnCloseQuery;
+    TCloseEvent OnClose;
+
+    // Shows the form; observers registered for it (the placement keeper) run before OnShow.
+    void ShowForm();
+    void HideForm();
+    bool IsShowing() const;
+    // Shows the form modally and returns when it is hidden.
+    TModalResult ShowModal();
+    TModalResult ModalResult = TModalResult::mrNone;
+    void SetModalResult(TModalResult r);
+
+    // Asks the form to close: the close query decides, then OnClose runs and the form hides.
+    void Close();
+    bool Active() const;
+    void Activate();
+
+    // Observers of the form's life.
+    std::vector<std::function<void()>> BeforeShow;
+    std::vector<std::function<void()>> CloseAllowed;
+    std::vector<std::function<void()>> AfterClose;
+    std::vector<std::function<void(TMessage&)>> AfterMessage;
+
+protected:
+    void Resized() override;
+
+private:
+    friend class FormWidget;
+    bool HandleCloseRequest();
+    void WindowStateChanged();
+    FormWidget* FW() const;
+    TWindowState m_windowState = TWindowState::wsNormal;
+    bool m_shownOnce = false;
+};
+
+// Runs a handler after the form has processed each message; the form reports size changes as
+// WM_SIZE with the size type in WParam.
+class TWindowHook {
+public:
+    explicit TWindowHook(TForm& form);
+    std::function<void(TObject* Sender, TMessage& Msg)> OnAfterMessage;
+
+private:
+    TForm& m_form;
+};
+
+// The desktop's work area (the primary screen without panels), and every screen's work area.
+TRect DesktopWorkArea();
+std::vector<TRect> MonitorWorkAreas();

@@ -1,0 +1,37 @@
+#pragma once
+// Private to the platform layer: conversions between the program's value types and Qt's.
+
+#include "Font.h"
+#include "Types.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <Qt>
+
+namespace bridge {
+
+// Resolves system colours (negative values) through the application palette.
+QColor ToQColor(TColor color);
+TColor FromQColor(const QColor& color);
+
+// The Qt font for a design font; face names this system lacks are substituted.
+QFont ToQFont(const TFont& font);
+
+// Whether the design's window-glyph face is really installed; when it is not, the canvas draws
+// its four window glyphs itself.
+bool IsEmulatedSymbolFace(const QString& face);
+
+inline QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+inline TRect FromQRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+Qt::CursorShape ToQtCursor(TCursor cursor);
+TShiftState ShiftFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton);
+
+// The virtual-key code for a Qt key (letters and digits are their upper-case ASCII codes).
+int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods);
+
+// Registers the substitutes for the design's face names; called once by the application object.
+void InstallFontSubstitutes();
+
+} // namespace bridge

@@ -1,0 +1,66 @@
+#pragma once
+// The text area: a plain-text editing control with a black background, white text and no border.
+// It keeps a modified flag that every edit sets, reports changes and key releases, and offers the
+// selection, the lines, the whole text, read-only state, focus, undo and word wrapping.
+// Positions count characters of the text, a line break as one.
+
+#include "Controls.h"
+
+#include <QString>
+
+class QPlainTextEdit;
+
+class TTextArea : public TWinControl {
+public:
+    explicit TTextArea(TWinControl* parent);
+    ~TTextArea() override;
+
+    QString Text() const;
+    // Replaces the whole text; the undo history starts afresh.
+    void SetText(const QString& text);
+    int TextLength() const;
+
+    int LineCount() const;
+    QString Line(int index) const;
+    void Clear();
+
+    int SelStart() const;
+    void SetSelStart(int pos);
+    int SelLength() const;
+    void SetSelLength(int length);
+    QString SelText() const;
+    // Replaces the selection as one undoable edit.
+    void SetSelText(const QString& text);
+    void SelectAll();
+
+    bool Modified() const;
+    void SetModified(bool modified);
+    bool ReadOnly() const;
+    void SetReadOnly(bool readOnly);
+
+    void SetFocus();
+    bool Focused() const;
+
+    void Undo();
+
+    const TFont& Font() const { return m_font; }
+    void SetFont(const TFont& font);
+
+    // Wrapping on: lines wrap at the control's width and only the vertical scroll bar shows.
+    // Wrapping off: no wrapping, both scroll bars as needed.
+    bool WordWrap() const { return m_wordWrap; }
+    void SetWordWrap(bool wrap);
+
+    TNotifyEvent OnChange;
+    TKeyEvent OnKeyUp;
+
+    QPlainTextEdit* Editor() const;
+
+protected:
+    void Paint() override {}
+
+private:
+    class KeyFilter;
+    TFont m_font;
+    bool m_wordWrap = false;
+};

@@ -1,0 +1,129 @@
+#include "InternalProc.h"
+
+#include "Application.h"
+#include "Clipboard.h"
+#include "Dialogs.h"
+#include "DocumentNames.h"
+#include "MainFormUnit.h"
+
+#include <QFileInfo>
+
+QString CurrentFileName;
+TextFileFormat CurrentFileFormat = TextFileFormat::NewDocument();
+
+namespace {
+
+// Writes the whole text to the file, in the format the document came with.
+void WriteDocument(TMainForm& form, const QString& name) {
+    bool toUtf8 = false;
+    const QByteArray bytes = EncodeText(form.AreaTesto.Text(), CurrentFileFormat, &toUtf8);
+    WriteFileAtomically(name, bytes);
+    if (toUtf8) {
+        // Characters the old encoding cannot hold were typed: the file is UTF-8 from now on.
+        CurrentFileFormat.encoding = TextEncoding::Utf8;
+        CurrentFileFormat.bom = false;
+    }
+}
+
+} // namespace
+
+void SetDocumentName(TMainForm& form, const QString& name) {
+    CurrentFileName = name;
+    form.FnameLab.SetCaption(docnames::FileNamePart(name));
+    form.SetCaption(docnames::Caption(name, Application()->Title()));
+}
+
+void ClearDocument(TMainForm& form) {
+    SetDocumentName(form, UntitledName);
+    form.AreaTesto.Clear();
+    CurrentFileFormat = TextFileFormat::NewDocument();
+    form.AreaTesto.SetModified(false);
+}
+
+void LoadDocument(TMainForm& form, const QString& name) {
+    if (!QFileInfo::exists(name)) {
+        MessageDlg(QStringLiteral("没有发现文件   %1").arg(name), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK},
+                   TMsgDlgBtn::mbOK, TMsgDlgBtn::mbOK);
+        return;
+    }
+    DecodedText doc = DecodeText(ReadWholeFile(name));
+    form.AreaTesto.SetText(doc.text);
+    CurrentFileFormat = std::move(doc.format);
+    SetDocumentName(form, name);
+}
+
+bool AskSaveChanges(TMainForm& form) {
+    switch (MessageDlg(QStringLiteral("保存改变吗?"), TMsgDlgType::mtConfirmation,
+                       {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, TMsgDlgBtn::mbYes,
+                       TMsgDlgBtn::mbCancel)) {
+    case TModalResult::mrYes:
+        SaveDocument(form);
+        return true;
+    case TModalResult::mrNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void NewDocument(TMainForm& form) {
+    if (form.AreaTesto.Modified() && !AskSaveChanges(form))
+        return;
+    ClearDocument(form);
+    form.AreaTesto.SetFocus();
+    form.AreaTesto.SetModified(false);
+}
+
+void OpenDocument(TMainForm& form) {
+    if (form.AreaTesto.Modified() && !AskSaveChanges(form))
+        return;
+    if (!form.FileApri.Execute())
+        return;
+    LoadDocument(form, form.FileApri.FileName);
+    form.AreaTesto.SetFocus();
+    form.AreaTesto.SetReadOnly(form.FileApri.Options & ofReadOnly);
+    form.AreaTesto.SetModified(false);
+}
+
+void SaveDocument(TMainForm& form) {
+    if (CurrentFileName == UntitledName) {
+        SaveDocumentAs(form);
+        return;
+    }
+    WriteDocument(form, CurrentFileName);
+    form.AreaTesto.SetModified(false);
+}
+
+void SaveDocumentAs(TMainForm& form) {
+    if (!form.FileSalva.Execute())
+        return;
+    const QString name = docnames::WithDefaultExtension(form.FileSalva.FileName);
+    if (QFileInfo::exists(name) &&
+        MessageDlg(QStringLiteral("OK to overwrite %1").arg(name), TMsgDlgType::mtConfirmation,
+                   {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, TMsgDlgBtn::mbYes,
+                   TMsgDlgBtn::mbNo) != TModalResult::mrYes)
+        return;
+    WriteDocument(form, name);
+    SetDocumentName(form, name);
+    form.AreaTesto.SetModified(false);
+}
+
+void ExitProgram(TMainForm& form) { form.Close(); }
+
+// ---------------------------------------------------------------------------------------------
+// Edit commands
+
+void EditUndo(TMainForm& form) { form.AreaTesto.Undo(); }
+
+void EditCut(TMainForm& form) {
+    Clipboard::SetAsText(form.AreaTesto.SelText());
+    form.AreaTesto.SetSelText(QString());
+}
+
+void EditCopy(TMainForm& form) { Clipboard::SetAsText(form.AreaTesto.SelText()); }
+
+void EditPaste(TMainForm& form) { form.AreaTesto.SetSelText(Clipboard::AsText()); }
+
+void EditDelete(TMainForm& form) { form.AreaTesto.SetSelText(QString()); }
+
+void EditSelectAll(TMainForm& form) { form.AreaTesto.SelectAll(); }

@@ -1,0 +1,322 @@
+#include "MainFormUnit.h"
+
+#include "Application.h"
+#include "InternalProc.h"
+#include "ProgramFunction.h"
+#include "Settings.h"
+
+#include <QFileInfo>
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+TFont SongTi(int pixels, TColor color) {
+    TFont f;
+    f.Name = QStringLiteral("宋体");
+    f.SetHeight(pixels);
+    f.Color = color;
+    return f;
+}
+
+void PlaceBar(TShape& bar, int left, int top, int width, int height) {
+    bar.SetBounds(left, top, width, height);
+}
+
+void PlaceJoiner(TVelaJoiner& j, int left, int top, TJStyle style) {
+    j.SetBounds(left, top, 98, 25);
+    j.SetJStyle(style);
+}
+
+void SetBarColor(TShape& bar, TColor c) {
+    bar.SetBrushColor(c);
+    bar.SetPenColor(c);
+}
+
+} // namespace
+
+TMainForm::TMainForm() {
+    MainForm = this;
+    m_menuButtons = {&VelaButton1, &VelaButton2, &VelaButton3, &VelaButton4, &VelaButton5,
+                     &VelaButton6, &VelaButton7, &VelaButton8, &VelaButton9, &VelaButton10};
+    SetCaption(QStringLiteral("Quillon"));
+    SetThemedFrame();
+    SetClientSize(559, 374);
+    FormPlacement1.SetMinTrackSize(400, 385);
+    CenterOnScreen();
+    KeyPreview = true;
+    BuildLayout();
+    ConnectEvents();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::BuildLayout() {
+    const int W = Width();
+
+    // Top region.
+    Panelboh.SetHeight(89);
+    Panelboh.SetAlign(TAlign::alTop);
+    Shape1.SetBounds(8, 24, 81, 28);
+    PlaceJoiner(VelaJoiner2, 8, 35, TJStyle::stUpRight);
+    PlaceJoiner(VelaJoiner3, 8, 0, TJStyle::stDownRight);
+    Label1.SetTransparent(true);
+    Label1.SetFont(SongTi(14, 0x00FFC000));
+    Label1.SetCaption(QStringLiteral("移动"));
+    Label1.SetLeft(40);
+    Label1.SetTop(22);
+    PlaceBar(Hline1, 80, 64, W, 7);
+    PlaceBar(Hline2, 88, 53, W, 7);
+    InfoArea1.SetBounds(104, 30, 65, 17);
+    InfoArea1.SetCursor(TCursor::crHandPoint);
+    TText.SetAutoSize(false);
+    TText.SetTransparent(true);
+    TText.SetFont(SongTi(37, clWhite));
+    TText.SetCaption(QStringLiteral("Quillon"));
+    // Designed 113 wide; a substituted face may need more, and the name must not be cut.
+    TText.SetAutoSize(true);
+    const int textWidth = std::max(113, TText.Width());
+    TText.SetAutoSize(false);
+    TText.SetBounds(W - textWidth - 10, 3, textWidth, 52);
+    PlaceJoiner(VelaJoiner1, 8, 64, TJStyle::stDownRight);
+    PlaceBar(Hline3, 88, 0, W, 7);
+    Image1.SetBounds(0, 0, 105, 61);
+    Image1.SetCursor(TCursor::crSizeAll);
+    FnameLab.SetFont(SongTi(14, clYellow));
+    FnameLab.SetCaption(QStringLiteral("文件名"));
+    FnameLab.SetLeft(107);
+    FnameLab.SetTop(10);
+    TFont glyphs;
+    glyphs.Name = QStringLiteral("Marlett");
+    glyphs.SetHeight(8);
+    glyphs.Style = fsBold;
+    glyphs.Color = clBlack;
+    const std::pair<TVelaButton*, const char*> windowButtons[] = {
+        {&MinimButt, "7"}, {&MaxNormButt, "5"}, {&Closebutt, "r"}};
+    for (auto [button, caption] : windowButtons) {
+        button->SetFont(glyphs);
+        button->SetCaption(QString::fromLatin1(caption));
+        button->SetBounds(0, -2, 15, 11);
+    }
+    InfoArea2.SetBounds(168, 30, 81, 17);
+    InfoArea2.SetCursor(TCursor::crHandPoint);
+
+    // Bottom panel: designed open; the show step closes it.
+    DialogContainer.SetHeight(144);
+    DialogContainer.SetAlign(TAlign::alBottom);
+    VelaRect1.SetBounds(8, 24, 81, 89);
+    PlaceJoiner(VelaJoiner5, 8, 4, TJStyle::stDownRight);
+    PlaceBar(Hline5, 102, 4, W, 6);
+    PlaceJoiner(VelaJoiner6, 8, 112, TJStyle::stUpRight);
+    PlaceBar(hline6, 102, 131, W, 6);
+    Botarea.SetBounds(104, 16, 562, 105);
+
+    // Lower frame.
+    Panel2.SetHeight(25);
+    Panel2.SetAlign(TAlign::alBottom);
+    PlaceJoiner(VelaJoiner4, 8, 0, TJStyle::stUpRight);
+    PlaceBar(Hline4, 104, 18, W, 7);
+
+    // Menu column.
+    Panel3.SetWidth(97);
+    Panel3.SetAlign(TAlign::alLeft);
+    Vline1.SetBounds(8, -8, 81, Height());
+    static constexpr int kTops[] = {8, 31, 54, 77, 100, 123, 144, 167, 190, 229};
+    for (int k = 1; k <= 10; ++k) {
+        TVelaButton& b = MenuButton(k);
+        b.SetBounds(8, kTops[k - 1], 81, 25);
+        b.SetBStyle(TBStyle::stRect);
+        b.SetFont(SongTi(k == 10 ? 14 : 15, clWhite));
+        b.SetCaption(k == 10 ? QStringLiteral("返回") : QStringLiteral("VelaButton%1").arg(k));
+    }
+
+    // Text.
+    Pages.SetAlign(TAlign::alClient);
+    AreaTesto.SetAlign(TAlign::alClient);
+
+    // The design's colours, until the theme is applied.
+    ApplyTheme();
+    Realign();
+}
+
+void TMainForm::ConnectEvents() {
+    OnShow = [this](TObject*) { FormShow(); };
+    OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
+    OnClose = [this](TObject*, TCloseAction& action) { FormClose(action); };
+    OnResize = [this](TObject*) { FormResize(); };
+    Image1.OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int) { Image1MouseDown(b); };
+    MinimButt.OnClick = [this](TObject*) { MinimButtClick(); };
+    MaxNormButt.OnClick = [this](TObject*) { MaxNormButtClick(); };
+    Closebutt.OnClick = [this](TObject*) { ClosebuttClick(); };
+    RxWindowHook1.OnAfterMessage = [this](TObject*, TMessage& msg) { RxWindowHook1AfterMessage(msg); };
+    AreaTesto.OnChange = [this](TObject*) { AreaTestoChange(); };
+    AreaTesto.OnKeyUp = [this](TObject*, uint16_t& key, TShiftState shift) { AreaTestoKeyUp(key, shift); };
+
+    using Handler = void (TMainForm::*)();
+    static constexpr Handler kClicks[] = {
+        &TMainForm::VelaButton1Click, &TMainForm::VelaButton2Click, &TMainForm::VelaButton3Click,
+        &TMainForm::VelaButton4Click, &TMainForm::VelaButton5Click, &TMainForm::VelaButton6Click,
+        &TMainForm::VelaButton7Click, &TMainForm::VelaButton8Click, &TMainForm::VelaButton9Click,
+        &TMainForm::VelaButton10Click};
+    for (int k = 1; k <= 10; ++k) {
+        MenuButton(k).OnClick = [this, h = kClicks[k - 1]](TObject*) { (this->*h)(); };
+        MenuButton(k).OnMouseEnter = [this](TControl*, TCmMouseEnter&) { VelaButton1MouseEnter(); };
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Theme and layout
+
+void TMainForm::ApplyTheme() {
+    for (TVelaJoiner* j : {&VelaJoiner1, &VelaJoiner4, &VelaJoiner5, &VelaJoiner6})
+        j->SetColor(InterfaceColor1);
+    VelaRect1.SetColor(InterfaceColor1);
+    Vline1.SetColor(InterfaceColor1);
+    for (TShape* bar : {&Hline1, &Hline4, &Hline5, &hline6})
+        SetBarColor(*bar, InterfaceColor1);
+
+    for (TVelaJoiner* j : {&VelaJoiner2, &VelaJoiner3})
+        j->SetColor(InterfaceColor2);
+    for (TShape* bar : {&Hline2, &Hline3, &Shape1})
+        SetBarColor(*bar, InterfaceColor2);
+    for (TVelaButton* b : {&MinimButt, &MaxNormButt, &Closebutt})
+        b->SetNColor(InterfaceColor2);
+
+    // The bottom panel's six buttons join these when the search and replace pages are built.
+    for (TVelaButton* b : m_menuButtons) {
+        b->SetNColor(ButtonNormalColor);
+        b->SetHColor(ButtonHighlightColor);
+        TFont f = b->Font();
+        f.Color = ButtonTextColor;
+        b->SetFont(f);
+    }
+
+    TFont editor;
+    editor.Name = EditorFont;
+    editor.SetSize(EditorFontSize);
+    editor.Style = EditorFontStyle;
+    editor.Color = clWhite;
+    AreaTesto.SetFont(editor);
+}
+
+void TMainForm::LayoutFrame() {
+    const int W = Width(), H = Height();
+    TText.SetLeft(W - TText.Width() - 10);
+    for (TShape* bar : {&Hline1, &Hline2, &Hline3, &Hline4, &Hline5, &hline6})
+        bar->SetWidth(W);
+    Vline1.SetHeight(H);
+    Closebutt.SetLeft(W - 18);
+    MaxNormButt.SetLeft(W - 33);
+    MinimButt.SetLeft(W - 48);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+void TMainForm::FormCreate() {
+    Application()->SetTitle(QStringLiteral("Quillon 0.9.0 RC1"));
+    // The sound library is loaded here once the sound subsystem is connected.
+    EnterMenuLevel(*this, 0);
+    // An untitled document unless the first argument names a file we can read; a path that does
+    // not exist gives no message.
+    ClearDocument(*this);
+    const QString arg = Application()->ParamCount() >= 1 ? Application()->ParamStr(1) : QString();
+    const QFileInfo argFile(arg);
+    if (!arg.isEmpty() && argFile.exists() && !argFile.isDir())
+        Application()->Guarded([&] { LoadDocument(*this, argFile.absoluteFilePath()); });
+    AreaTesto.SetModified(false);
+    LayoutFrame();
+    Application()->Guarded([] { LoadSettings(); });
+    AreaTesto.SetModified(false);
+    AreaTesto.SetWordWrap(WrapText);
+}
+
+void TMainForm::FormShow() {
+    ApplyTheme();
+    // Our window is the program's only task-bar entry already: there is no hidden owner window.
+    Invalidate();
+    // The sound "START" plays here once the sound subsystem is connected.
+    DialogContainer.SetHeight(0);
+}
+
+void TMainForm::FormCloseQuery(bool& canClose) {
+    if (AreaTesto.Modified())
+        canClose = AskSaveChanges(*this);
+}
+
+void TMainForm::FormClose(TCloseAction&) {
+    SaveSettings();
+    // "EXIT" plays to its end and the sound library is unloaded here once the sound subsystem
+    // is connected.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame
+
+void TMainForm::FormResize() {
+    const TRect wa = DesktopWorkArea();
+    SetMaxSize(wa.Width() + 7, wa.Height() + 7);
+    AreaTesto.Invalidate();
+    LayoutFrame();
+}
+
+void TMainForm::Image1MouseDown(TMouseButton) { BeginMoveDrag(); }
+
+void TMainForm::MinimButtClick() {
+    // "popup1" plays here once the sound subsystem is connected.
+    SetWindowState(TWindowState::wsMinimized);
+}
+
+void TMainForm::MaxNormButtClick() {
+    // "popup1" plays here once the sound subsystem is connected.
+    if (WindowState() == TWindowState::wsNormal) {
+        MaxNormButt.SetCaption(QStringLiteral("6"));
+        SetWindowState(TWindowState::wsMaximized);
+    } else {
+        SetWindowState(TWindowState::wsNormal);
+        MaxNormButt.SetCaption(QStringLiteral("5"));
+    }
+}
+
+void TMainForm::ClosebuttClick() { ExitProgram(*this); }
+
+void TMainForm::RxWindowHook1AfterMessage(TMessage& msg) {
+    if (msg.Msg == WM_SIZE && msg.WParam == SIZE_MINIMIZED && WindowState() != TWindowState::wsMinimized)
+        RecordWindowState(TWindowState::wsMinimized);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text area
+
+void TMainForm::AreaTestoChange() { Repaint(); }
+
+void TMainForm::AreaTestoKeyUp(uint16_t& key, TShiftState shift) {
+    if (!(shift & ssCtrl))
+        return;
+    if (key == vk::End)
+        AreaTesto.SetSelStart(AreaTesto.TextLength()); // the very end, after the last character
+    else if (key == vk::Home)
+        AreaTesto.SetSelStart(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menu column
+
+void TMainForm::VelaButton1Click() { RunMenuCommand(*this, 1); }
+void TMainForm::VelaButton2Click() { RunMenuCommand(*this, 2); }
+void TMainForm::VelaButton3Click() { RunMenuCommand(*this, 3); }
+void TMainForm::VelaButton4Click() { RunMenuCommand(*this, 4); }
+void TMainForm::VelaButton5Click() { RunMenuCommand(*this, 5); }
+void TMainForm::VelaButton6Click() { RunMenuCommand(*this, 6); }
+void TMainForm::VelaButton7Click() { RunMenuCommand(*this, 7); }
+void TMainForm::VelaButton8Click() { RunMenuCommand(*this, 8); }
+void TMainForm::VelaButton9Click() { RunMenuCommand(*this, 0); }
+void TMainForm::VelaButton10Click() { RunMenuCommand(*this, 0); }
+
+void TMainForm::VelaButton1MouseEnter() {
+    // "popup2" plays here once the sound subsystem is connected.
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The main window: a black window framed by coloured bars and joiners, the button column of the
+// panel menu on the left, the text area in the middle and the bottom panel for search and
+// replace. Components are declared in layout order; each region's list is in drawing order.
+
+#include "Controls.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "Placement.h"
+#include "TextArea.h"
+#include "VelaComponents.h"
+
+#include <array>
+
+class TMainForm : public TForm {
+public:
+    TMainForm();
+    ~TMainForm() override;
+
+    // ---- Top region
+    TPanel Panelboh{this};
+    TShape Shape1{&Panelboh};
+    TVelaJoiner VelaJoiner2{&Panelboh};
+    TVelaJoiner VelaJoiner3{&Panelboh};
+    TLabel Label1{&Panelboh};
+    TShape Hline1{&Panelboh};
+    TShape Hline2{&Panelboh};
+    TImage InfoArea1{&Panelboh};
+    TLabel TText{&Panelboh};
+    TVelaJoiner VelaJoiner1{&Panelboh};
+    TShape Hline3{&Panelboh};
+    TImage Image1{&Panelboh};
+    TLabel FnameLab{&Panelboh};
+    TVelaButton MinimButt{&Panelboh};
+    TVelaButton MaxNormButt{&Panelboh};
+    TVelaButton Closebutt{&Panelboh};
+    TImage InfoArea2{&Panelboh};
+
+    // ---- Bottom panel (search and replace), lowest region
+    TPanel DialogContainer{this};
+    TVelaRect VelaRect1{&DialogContainer};
+    TVelaJoiner VelaJoiner5{&DialogContainer};
+    TShape Hline5{&DialogContainer};
+    TVelaJoiner VelaJoiner6{&DialogContainer};
+    TShape hline6{&DialogContainer};
+    TPageControl Botarea{&DialogContainer};
+
+    // ---- Lower frame
+    TPanel Panel2{this};
+    TVelaJoiner VelaJoiner4{&Panel2};
+    TShape Hline4{&Panel2};
+
+    // ---- Menu column
+    TPanel Panel3{this};
+    TVelaRect Vline1{&Panel3};
+    TVelaButton VelaButton1{&Panel3};
+    TVelaButton VelaButton2{&Panel3};
+    TVelaButton VelaButton3{&Panel3};
+    TVelaButton VelaButton4{&Panel3};
+    TVelaButton VelaButton5{&Panel3};
+    TVelaButton VelaButton6{&Panel3};
+    TVelaButton VelaButton7{&Panel3};
+    TVelaButton VelaButton8{&Panel3};
+    TVelaButton VelaButton9{&Panel3};
+    TVelaButton VelaButton10{&Panel3};
+
+    // ---- Text
+    TPageControl Pages{this};
+    TTabSheet EditSheet{&Pages};
+    TTextArea AreaTesto{&EditSheet};
+
+    // ---- Non-visual components
+    TOpenDialog FileApri;
+    TSaveDialog FileSalva;
+    TFormPlacement FormPlacement1{*this, QStringLiteral("TMainForm")};
+    TWindowHook RxWindowHook1{*this};
+
+    // The menu buttons by number, 1 to 10.
+    TVelaButton& MenuButton(int k) { return *m_menuButtons.at(k - 1); }
+
+    // Theme and layout.
+    void ApplyTheme();
+    void LayoutFrame();
+
+    // Life cycle.
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery(bool& canClose);
+    void FormClose(TCloseAction& action);
+
+    // Frame.
+    void FormResize();
+    void Image1MouseDown(TMouseButton button);
+    void MinimButtClick();
+    void MaxNormButtClick();
+    void ClosebuttClick();
+    void RxWindowHook1AfterMessage(TMessage& msg);
+
+    // Text area.
+    void AreaTestoChange();
+    void AreaTestoKeyUp(uint16_t& key, TShiftState shift);
+
+    // Menu column.
+    void VelaButton1Click();
+    void VelaButton2Click();
+    void VelaButton3Click();
+    void VelaButton4Click();
+    void VelaButton5Click();
+    void VelaButton6Click();
+    void VelaButton7Click();
+    void VelaButton8Click();
+    void VelaButton9Click();
+    void VelaButton10Click();
+    void VelaButton1MouseEnter();
+
+private:
+    void BuildLayout();
+    void ConnectEvents();
+    std::array<TVelaButton*, 10> m_menuButtons{};
+};
+
+// The main window of the running program (null before it is created).
+extern TMainForm* MainForm;

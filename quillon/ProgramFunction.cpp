@@ -1,0 +1,93 @@
+#include "ProgramFunction.h"
+
+#include "InternalProc.h"
+#include "MainFormUnit.h"
+#include "MenuTable.h"
+
+int MenuLevel = 0;
+
+void ShowMenuButtons(TMainForm& form, int n) {
+    for (int k = 1; k <= menu::kBackButton; ++k)
+        form.MenuButton(k).SetVisible(k <= n);
+}
+
+void UpdateMenuCaptions(TMainForm& form) {
+    for (int k = 1; k <= menu::kSlots; ++k)
+        form.MenuButton(k).SetCaption(menu::Caption(k + MenuLevel));
+}
+
+void EnterMenuLevel(TMainForm& form, int level) {
+    MenuLevel = level;
+    if (const auto count = menu::SlotCount(level))
+        ShowMenuButtons(form, *count);
+    UpdateMenuCaptions(form);
+    if (level != 0)
+        form.MenuButton(menu::kBackButton).Show();
+}
+
+void ShowDialogContainer(TMainForm& form, bool open) {
+    if (open) {
+        form.DialogContainer.SetHeight(144);
+        ShowMenuButtons(form, 0);
+    } else {
+        form.DialogContainer.SetHeight(0);
+        EnterMenuLevel(form, MenuLevel);
+    }
+}
+
+void RunMenuCommand(TMainForm& form, int slot) {
+    // The sound "EXEC" plays here, before anything else, once the sound subsystem is connected.
+    const menu::Action action = menu::ActionOf(menu::CodeOf(slot, MenuLevel));
+    using menu::Command;
+    switch (action.command) {
+    case Command::EnterLevel:
+        EnterMenuLevel(form, action.level);
+        break;
+    case Command::NewDocument:
+        NewDocument(form);
+        break;
+    case Command::OpenDocument:
+        OpenDocument(form);
+        break;
+    case Command::SaveDocument:
+        SaveDocument(form);
+        break;
+    case Command::SaveDocumentAs:
+        SaveDocumentAs(form);
+        break;
+    case Command::ExitProgram:
+        ExitProgram(form);
+        break;
+    case Command::EditUndo:
+        EditUndo(form);
+        break;
+    case Command::EditCut:
+        EditCut(form);
+        break;
+    case Command::EditCopy:
+        EditCopy(form);
+        break;
+    case Command::EditPaste:
+        EditPaste(form);
+        break;
+    case Command::EditDelete:
+        EditDelete(form);
+        break;
+    case Command::EditSelectAll:
+        EditSelectAll(form);
+        break;
+    // Connected as their subsystems land: printing, the configuration dialog, the search and
+    // replace panel, help, the about forms and date insertion.
+    case Command::PrintDocument:
+    case Command::PrinterSetup:
+    case Command::ShowConfiguration:
+    case Command::ShowSearchPanel:
+    case Command::ShowReplacePanel:
+    case Command::ShowHelp:
+    case Command::ShowAboutForm:
+    case Command::BAboutBox:
+    case Command::InsertDate:
+    case Command::None:
+        break;
+    }
+}

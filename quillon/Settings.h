@@ -1,0 +1,34 @@
+#pragma once
+// The settings of the editor: two switches, the editor font and the five theme colours. They live
+// in these module variables from process start, are read from the per-user registry when the main
+// window is created and written back when it closes.
+
+#include "Types.h"
+
+#include <QString>
+
+#include <cstdint>
+
+extern bool WrapText;
+extern bool SoundsOn;
+extern QString EditorFont;
+extern int32_t EditorFontSize;   // points
+extern uint8_t EditorFontStyle;  // bit 0 bold, 1 italic, 2 underline, 3 strike-out
+extern TColor InterfaceColor1;
+extern TColor InterfaceColor2;
+extern TColor ButtonNormalColor;
+extern TColor ButtonHighlightColor;
+extern TColor ButtonTextColor;
+
+// Where the settings live, given from the root.
+inline constexpr const char* SettingsKey = "\\SOFTWARE\\BrenvikSoft\\Quillon";
+
+// Puts every variable back to its built-in default (as at process start).
+void ResetSettingsToDefaults();
+
+// Fill the variables from the registry; a read error ends the operation at that value and is
+// thrown after the registry has been released.
+void LoadSettings();
+
+// Write the six values; a write error ends the operation at that value and is thrown.
+void SaveSettings();

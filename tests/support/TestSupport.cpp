@@ -1,0 +1,31 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+namespace testsupport {
+
+namespace {
+std::unique_ptr<QTemporaryDir> g_root;
+}
+
+void IsolateEnvironment() {
+    if (g_root)
+        return;
+    g_root = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quillon-test-XXXXXX");
+    const QString config = g_root->path() + "/config";
+    const QString tmp = g_root->path() + "/tmp";
+    QDir().mkpath(config);
+    QDir().mkpath(tmp);
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    qputenv("TMPDIR", tmp.toLocal8Bit());
+    qputenv("HOME", g_root->path().toLocal8Bit());
+    std::atexit([] { g_root.reset(); });
+}
+
+QString ConfigHome() { return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")); }
+
+} // namespace testsupport
