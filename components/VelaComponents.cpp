@@ -9,7 +9,6 @@ constexpr int half(int x) { return x / 2; } // truncates toward zero, as C++ div
 
 TVelaButton::TVelaButton(TWinControl* owner) : TGraphicControl(owner) {
     SetBounds(Left(), Top(), 65, 17);
-    SetOpaque(true);
     m_font.Color = clWhite;
 }
 
@@ -113,7 +112,6 @@ void PaintVelaButton(TCanvas& target, int W, int H, TBStyle style, TColor C, con
 
 TVelaJoiner::TVelaJoiner(TWinControl* owner) : TGraphicControl(owner) {
     SetBounds(Left(), Top(), 64, 25);
-    SetOpaque(true);
 }
 
 TVelaJoiner::~TVelaJoiner() = default;
@@ -174,7 +172,6 @@ void PaintVelaJoiner(TCanvas& target, int W, int H, TJStyle style, TColor C) {
 
 TVelaRect::TVelaRect(TWinControl* owner) : TGraphicControl(owner) {
     SetBounds(Left(), Top(), 100, 110);
-    SetOpaque(true);
 }
 
 TVelaRect::~TVelaRect() = default;

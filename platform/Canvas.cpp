@@ -57,31 +57,31 @@ namespace {
 
 // The inside of an ellipse inscribed in columns l..l+w-1 and rows t..t+h-1, as one span per row.
 // Pixel centres are tested in doubled integer coordinates, so the figure is exactly symmetric.
+// The middle row(s) and column(s) always count as inside: a long thin ellipse still reaches all
+// four sides of its box, as the box promises.
 struct EllipseRows {
     long long w, h;
     int l, t;
-    // Inside span of row y as [x0, x1]; false when the row holds no inside pixel.
+    // Inside span of row y as [x0, x1]; false when the row is outside the box.
     bool Span(int y, int& x0, int& x1) const {
         if (y < t || y >= t + h)
             return false;
         const long long dy = 2LL * y + 1 - (2LL * t + h);
-        const long long rest = w * w * h * h - dy * dy * w * w;
-        if (rest < 0)
-            return false;
-        // Largest |dx| with dx*dx*h*h <= rest, where dx has the parity of w + 1.
-        long long lo = 0, hi = w + 1;
-        while (lo < hi) {
-            const long long mid = (lo + hi + 1) / 2;
-            if (mid * mid * h * h <= rest)
-                lo = mid;
-            else
-                hi = mid - 1;
+        long long dx = w - 1;
+        if (dy < -1 || dy > 1) {
+            // Largest |dx| with dx*dx*h*h <= rest, where dx has the parity of w + 1.
+            const long long rest = w * w * h * h - dy * dy * w * w;
+            long long lo = 0, hi = w + 1;
+            while (lo < hi) {
+                const long long mid = (lo + hi + 1) / 2;
+                if (mid * mid * h * h <= rest)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            dx = (lo & 1) == ((w + 1) & 1) ? lo : lo - 1;
+            dx = std::max(dx, w & 1 ? 0LL : 1LL);
         }
-        long long dx = lo;
-        if ((dx & 1) != ((w + 1) & 1))
-            --dx;
-        if (dx < 0)
-            return false;
         // dx = 2x + 1 - (2l + w)  =>  x = (dx + 2l + w - 1) / 2
         x1 = static_cast<int>((dx + 2LL * l + w - 1) / 2);
         x0 = static_cast<int>((-dx + 2LL * l + w - 1) / 2);

@@ -14,6 +14,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // A control keeps the mouse buttons pressed on it, as a window would: they never fall
+    // through to the parent.
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     TControl* m_owner;

@@ -10,10 +10,18 @@
 
 #include <algorithm>
 
+namespace {
+constexpr const char* kControlProperty = "quillonControl";
+}
+
 void ControlWidget::paintEvent(QPaintEvent*) {
     if (m_owner)
         m_owner->PaintNow(this);
 }
+
+void ControlWidget::mousePressEvent(QMouseEvent* e) { e->accept(); }
+void ControlWidget::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
+void ControlWidget::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
 
 namespace {
 TMouseButton ButtonOf(Qt::MouseButton b) {
@@ -87,6 +95,7 @@ TControl::TControl(TWinControl* parent, QWidget* widget) : m_parent(parent), m_w
         parent->AddChild(this);
     }
     widget->setMouseTracking(true);
+    widget->setProperty(kControlProperty, QVariant::fromValue(static_cast<void*>(this)));
     m_filter = new ControlEventFilter(this);
     m_filter->setParent(widget);
     widget->installEventFilter(m_filter);
@@ -180,6 +189,15 @@ void TControl::Repaint() {
         m_widget->repaint();
 }
 
+TControl* TControl::ControlOf(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (const QVariant v = w->property(kControlProperty); v.isValid())
+            return static_cast<TControl*>(v.value<void*>());
+    return nullptr;
+}
+
+bool TControl::TakesClicks() const { return OnClick || OnMouseDown || OnDblClick; }
+
 TPoint TControl::ClientToScreen(TPoint p) const {
     if (!m_widget)
         return p;
@@ -230,7 +248,6 @@ TGraphicControl::TGraphicControl(TWinControl* parent) : TControl(parent, new Con
     Widget()->setFocusPolicy(Qt::NoFocus);
 }
 
-void TGraphicControl::SetOpaque(bool opaque) { Widget()->setAttribute(Qt::WA_OpaquePaintEvent, opaque); }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -291,9 +308,8 @@ void TWinControl::Realign() {
     }
 }
 
-TPanel::TPanel(TWinControl* parent) : TWinControl(parent) {
-    Widget()->setAttribute(Qt::WA_OpaquePaintEvent, true);
-}
+// No control claims to be opaque: with that hint, repainting a parent skips its children here.
+TPanel::TPanel(TWinControl* parent) : TWinControl(parent) {}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -315,7 +331,6 @@ void TLabel::SetFont(const TFont& font) {
 
 void TLabel::SetTransparent(bool t) {
     m_transparent = t;
-    SetOpaque(!t);
     Invalidate();
 }
 

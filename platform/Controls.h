@@ -90,8 +90,12 @@ public:
 
     TPoint ClientToScreen(TPoint p) const;
 
-    // The widget behind the control (platform and tests only).
+    // The widget behind the control (platform and tests only), and the control behind a widget
+    // (or its nearest parent that has one).
     QWidget* Handle() const;
+    static TControl* ControlOf(QWidget* widget);
+    // Whether the control reacts to clicks; the form's sizing border yields to such controls.
+    bool TakesClicks() const;
 
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
@@ -143,10 +147,6 @@ private:
 class TGraphicControl : public TControl {
 public:
     explicit TGraphicControl(TWinControl* parent);
-
-protected:
-    // Opaque controls paint every pixel themselves, so nothing beneath them is drawn first.
-    void SetOpaque(bool opaque);
 };
 
 // A control that holds other controls and aligns them.

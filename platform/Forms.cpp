@@ -86,7 +86,7 @@ private:
             return SIZE_MAXIMIZED;
         return SIZE_RESTORED;
     }
-    Qt::Edges EdgesAt(QPoint global) const;
+    Qt::Edges EdgesAt(QPoint global, QWidget* target) const;
     bool KeyPreview(QWidget* target, QKeyEvent* e);
     bool FrameMouse(QWidget* target, QMouseEvent* e);
 
@@ -99,10 +99,13 @@ private:
     QRect m_startGeometry;
 };
 
-Qt::Edges FormWidget::EdgesAt(QPoint global) const {
+Qt::Edges FormWidget::EdgesAt(QPoint global, QWidget* target) const {
     const QRect g = frameGeometry();
     Qt::Edges edges;
     if (!sizable || isMaximized() || !g.contains(global))
+        return edges;
+    // Our border lies inside the window: a button that sits on it keeps its clicks.
+    if (const TControl* c = TControl::ControlOf(target); c && c != m_owner && c->TakesClicks())
         return edges;
     if (global.x() < g.left() + kBorder)
         edges |= Qt::LeftEdge;
@@ -160,7 +163,7 @@ bool FormWidget::FrameMouse(QWidget* target, QMouseEvent* e) {
             return true;
         }
         if (sizable && e->buttons() == Qt::NoButton) {
-            const Qt::Edges edges = EdgesAt(global);
+            const Qt::Edges edges = EdgesAt(global, target);
             if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
                 setCursor(Qt::SizeFDiagCursor);
             else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
@@ -175,7 +178,7 @@ bool FormWidget::FrameMouse(QWidget* target, QMouseEvent* e) {
         return false;
     case QEvent::MouseButtonPress: {
         m_lastPress = global;
-        const Qt::Edges edges = EdgesAt(global);
+        const Qt::Edges edges = EdgesAt(global, target);
         if (e->button() != Qt::LeftButton || !edges)
             return false;
         // Sized by us rather than the window manager: the minimum applies to the user's drag
@@ -217,7 +220,6 @@ bool FormWidget::eventFilter(QObject* watched, QEvent* event) {
 
 TForm::TForm() : TWinControl(nullptr, new FormWidget(this)) {
     SetColor(clBlack);
-    Widget()->setAttribute(Qt::WA_OpaquePaintEvent, true);
     Widget()->setAttribute(Qt::WA_QuitOnClose, false);
 }
 

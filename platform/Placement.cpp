@@ -12,12 +12,16 @@
 
 TFormPlacement::TFormPlacement(TForm& form, const QString& section, const QString& iniFile)
     : m_form(form), m_section(section), m_iniFile(iniFile) {
-    m_form.BeforeShow.push_back([this] { RestoreFormPlacement(); });
+    m_form.BeforeShow.push_back([this] {
+        m_shown = true;
+        RestoreFormPlacement();
+    });
     m_form.CloseAllowed.push_back([this] { SaveFormPlacement(); });
 }
 
 TFormPlacement::~TFormPlacement() {
-    if (!m_saved && m_form.Handle())
+    // A form that was never shown has no placement of its own to remember.
+    if (m_shown && !m_saved && m_form.Handle())
         SaveFormPlacement();
 }
 

@@ -29,4 +29,5 @@ private:
     QString m_section;
     QString m_iniFile;
     bool m_saved = false;
+    bool m_shown = false;
 };

@@ -1,0 +1,372 @@
+// The main window: composition, layout after resizes, the window buttons, placement, start-up
+// and the close sequence, driven through the real form offscreen.
+
+#include "Application.h"
+#include "Exception.h"
+#include "InternalProc.h"
+#include "MainFormUnit.h"
+#include "ModalHelper.h"
+#include "NamedMutex.h"
+#include "PlacementMath.h"
+#include "ProgramFunction.h"
+#include "Registry.h"
+#include "Settings.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+using namespace testsupport;
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TMainForm> form;
+
+    void Show() {
+        form->ShowForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form->Handle()));
+    }
+    QImage Grab() { return form->Handle()->grab().toImage(); }
+    static TColor At(const QImage& img, int x, int y) {
+        const QColor c = img.pixelColor(x, y);
+        return RGBColor(c.red(), c.green(), c.blue());
+    }
+    static QRect Geometry(TControl& c) { return c.Handle()->geometry(); }
+
+private slots:
+    void init() {
+        ResetAnswers();
+        ResetSettingsToDefaults();
+        QFile::remove(TFormPlacement::DefaultIniFile());
+        QFile::remove(TRegistry::DefaultFilePath());
+        form = std::make_unique<TMainForm>();
+    }
+    void cleanup() {
+        QCOMPARE(PendingAnswers(), 0);
+        QCOMPARE(MissedAnswers(), 0);
+        form.reset();
+    }
+
+    void startsUntitledAtTheTopLevelWithThePanelClosedOnShow() {
+        QCOMPARE(Application()->Title(), QStringLiteral("Quillon 0.9.0 RC1"));
+        QCOMPARE(CurrentFileName, QStringLiteral("无标题"));
+        QCOMPARE(form->Caption(), QStringLiteral("无标题 - Quillon 0.9.0 RC1"));
+        QCOMPARE(form->FnameLab.Caption(), QStringLiteral("无标题"));
+        QVERIFY(!form->AreaTesto.Modified());
+        QCOMPARE(MenuLevel, 0);
+        QCOMPARE(form->DialogContainer.Height(), 144); // designed open until shown
+        Show();
+        QCOMPARE(form->DialogContainer.Height(), 0);
+        QCOMPARE(form->ClientWidth(), 559);
+        QCOMPARE(form->ClientHeight(), 374);
+        for (int k = 1; k <= 10; ++k)
+            QCOMPARE(form->MenuButton(k).Visible(), k <= 5);
+    }
+
+    void regionsAndFrameFollowTheWindowSize_data() {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addRow("designed") << 559 << 374;
+        QTest::addRow("minimum") << 400 << 385;
+        QTest::addRow("wide") << 790 << 420;
+        QTest::addRow("tall") << 480 << 590;
+    }
+    void regionsAndFrameFollowTheWindowSize() {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        Show();
+        form->Handle()->resize(w, h);
+        QTRY_COMPARE(form->Width(), w);
+        QCOMPARE(form->Height(), h);
+
+        QCOMPARE(Geometry(form->Panelboh), QRect(0, 0, w, 89));
+        QCOMPARE(Geometry(form->Panel2), QRect(0, h - 25, w, 25));
+        QCOMPARE(Geometry(form->Panel3), QRect(0, 89, 97, h - 89 - 25));
+        QCOMPARE(Geometry(form->Pages), QRect(97, 89, w - 97, h - 89 - 25));
+        QCOMPARE(Geometry(form->AreaTesto), QRect(0, 0, w - 97, h - 89 - 25));
+
+        // Window buttons side by side, ending 3 px from the right edge; the name 10 px from it.
+        QCOMPARE(form->Closebutt.Left() + form->Closebutt.Width(), w - 3);
+        QCOMPARE(form->MaxNormButt.Left() + 15, form->Closebutt.Left());
+        QCOMPARE(form->MinimButt.Left() + 15, form->MaxNormButt.Left());
+        QCOMPARE(form->TText.Left() + form->TText.Width(), w - 10);
+        for (TShape* bar : {&form->Hline1, &form->Hline2, &form->Hline3, &form->Hline4, &form->Hline5,
+                            &form->hline6})
+            QCOMPARE(bar->Width(), w);
+        QCOMPARE(form->Vline1.Height(), h);
+
+        // Real pixels: the bars reach the right edge, the tall bar reaches the lower frame.
+        const QImage img = Grab();
+        QCOMPARE(At(img, w - 1, 64 + 3), InterfaceColor1);       // Hline1
+        QCOMPARE(At(img, w - 1, 53 + 3), InterfaceColor2);       // Hline2
+        QCOMPARE(At(img, w - 1, h - 25 + 18 + 3), InterfaceColor1); // Hline4
+        QCOMPARE(At(img, 8 + 40, h - 30), InterfaceColor1);      // Vline1 above the lower joiner
+        QCOMPARE(At(img, w - 60, 40), clBlack);                  // inside the title area
+    }
+
+    void maximumSizeIsTheWorkAreaPlusSeven() {
+        Show();
+        form->Handle()->resize(500, 400);
+        const TRect wa = DesktopWorkArea();
+        QTRY_COMPARE(form->Handle()->maximumWidth(), wa.Width() + 7);
+        QCOMPARE(form->Handle()->maximumHeight(), wa.Height() + 7);
+    }
+
+    void draggingTheBorderStopsAtTheMinimumSize() {
+        Show();
+        QWidget* w = form->Handle();
+        const QPoint corner(w->width() - 2, w->height() - 2);
+        // The press lands on the lower frame; the form's border takes it before the control.
+        QWidget* target = w->childAt(corner);
+        QVERIFY(target);
+        const QPoint local = target->mapFrom(w, corner);
+        QTest::mousePress(target, Qt::LeftButton, {}, local);
+        QTest::mouseMove(target, local - QPoint(400, 300));
+        QTest::mouseRelease(target, Qt::LeftButton, {}, local - QPoint(400, 300));
+        QTRY_COMPARE(w->width(), 400);
+        QCOMPARE(w->height(), 385);
+    }
+
+    void draggingTheHandleMovesTheWindow() {
+        Show();
+        QWidget* w = form->Handle();
+        const QPoint before = w->pos();
+        QWidget* handle = form->Image1.Handle();
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(30, 30));
+        QTest::mouseMove(handle, QPoint(30 + 25, 30 + 15));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(30 + 25, 30 + 15));
+        QTRY_COMPARE(w->pos(), before + QPoint(25, 15));
+        // Elsewhere on the frame a drag moves nothing.
+        const QPoint after = w->pos();
+        QWidget* name = form->TText.Handle();
+        QTest::mousePress(name, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseMove(name, QPoint(50, 50));
+        QTest::mouseRelease(name, Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(w->pos(), after);
+    }
+
+    void maximiseButtonFollowsTheRecordedState() {
+        Show();
+        QCOMPARE(form->MaxNormButt.Caption(), QStringLiteral("5"));
+        QTest::mouseClick(form->MaxNormButt.Handle(), Qt::LeftButton);
+        QTRY_COMPARE(form->WindowState(), TWindowState::wsMaximized);
+        QCOMPARE(form->MaxNormButt.Caption(), QStringLiteral("6"));
+        QTest::mouseClick(form->MaxNormButt.Handle(), Qt::LeftButton);
+        QTRY_COMPARE(form->WindowState(), TWindowState::wsNormal);
+        QCOMPARE(form->MaxNormButt.Caption(), QStringLiteral("5"));
+
+        // Minimised and restored by the system: the button still acts on the real state.
+        form->Handle()->showMinimized();
+        QTRY_COMPARE(form->WindowState(), TWindowState::wsMinimized);
+        form->Handle()->showNormal();
+        QTRY_COMPARE(form->WindowState(), TWindowState::wsNormal);
+        QTest::mouseClick(form->MaxNormButt.Handle(), Qt::LeftButton);
+        QTRY_COMPARE(form->WindowState(), TWindowState::wsMaximized);
+    }
+
+    void hookRecordsAMinimiseTheFormMissed() {
+        form->RecordWindowState(TWindowState::wsNormal);
+        TMessage msg{WM_SIZE, SIZE_MINIMIZED, 0, 0};
+        form->RxWindowHook1AfterMessage(msg);
+        QCOMPARE(form->WindowState(), TWindowState::wsMinimized);
+    }
+
+    void placementIsRememberedBetweenRuns() {
+        Show();
+        form->Handle()->setGeometry(120, 90, 640, 480);
+        QTRY_COMPARE(form->Handle()->geometry(), QRect(120, 90, 640, 480));
+        form->Close();
+        QTRY_VERIFY(!form->IsShowing());
+        form = std::make_unique<TMainForm>();
+        Show();
+        QCOMPARE(form->Handle()->geometry(), QRect(120, 90, 640, 480));
+    }
+
+    void placementOffEveryScreenComesBack() {
+        {
+            QSettings ini(TFormPlacement::DefaultIniFile(), QSettings::IniFormat);
+            ini.beginGroup("TMainForm");
+            ini.setValue("Left", 9000);
+            ini.setValue("Top", -4000);
+            ini.setValue("Width", 600);
+            ini.setValue("Height", 400);
+        }
+        Show();
+        const QRect g = form->Handle()->geometry();
+        QCOMPARE(g.size(), QSize(600, 400));
+        const TRect wa = DesktopWorkArea();
+        QVERIFY(QRect(wa.Left, wa.Top, wa.Width(), wa.Height()).contains(g.topLeft()));
+    }
+
+    void placementArithmetic_data() {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QRect>("expected");
+        // One 800 x 600 screen.
+        QTest::addRow("on screen") << QRect(10, 10, 500, 400) << QRect(10, 10, 500, 400);
+        QTest::addRow("partly off, handle reachable") << QRect(700, 500, 500, 400) << QRect(700, 500, 500, 400);
+        QTest::addRow("right of it") << QRect(900, 10, 500, 400) << QRect(150, 100, 500, 400);
+        QTest::addRow("above it") << QRect(10, -500, 500, 400) << QRect(150, 100, 500, 400);
+        QTest::addRow("handle just off") << QRect(790, 10, 500, 400) << QRect(150, 100, 500, 400);
+        QTest::addRow("larger than the screen") << QRect(-3000, 0, 1000, 700) << QRect(0, 0, 800, 600);
+    }
+    void placementArithmetic() {
+        QFETCH(QRect, stored);
+        QFETCH(QRect, expected);
+        const TRect s{stored.left(), stored.top(), stored.left() + stored.width(), stored.top() + stored.height()};
+        const TRect r = placement::BringOntoScreens(s, {TRect{0, 0, 800, 600}});
+        QCOMPARE(QRect(r.Left, r.Top, r.Width(), r.Height()), expected);
+    }
+
+    void ctrlHomeAndCtrlEndActOnRelease() {
+        Show();
+        form->AreaTesto.SetText(QStringLiteral("abc"));
+        form->AreaTesto.SetSelStart(1);
+        QWidget* editor = form->AreaTesto.Editor();
+        QTest::keyRelease(editor, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(form->AreaTesto.SelStart(), 3); // the end of a text without a final line break
+        QTest::keyRelease(editor, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(form->AreaTesto.SelStart(), 0);
+        form->AreaTesto.SetSelStart(2);
+        QTest::keyRelease(editor, Qt::Key_End, Qt::NoModifier);
+        QCOMPARE(form->AreaTesto.SelStart(), 2);
+    }
+
+    void typingRepaintsTheWholeWindow() {
+        Show();
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                paints += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        form->Hline3.Handle()->installEventFilter(&counter); // far from the text
+        form->AreaTesto.SetFocus();
+        QTest::keyClick(form->AreaTesto.Editor(), Qt::Key_X);
+        QCOMPARE(form->AreaTesto.Text(), QStringLiteral("x"));
+        QCOMPARE(counter.paints, 1);
+        QVERIFY(form->AreaTesto.Modified());
+    }
+
+    void themeColoursReachTheirElements() {
+        InterfaceColor1 = 0x0000FF;
+        InterfaceColor2 = 0x00FF00;
+        ButtonNormalColor = 0x112233;
+        ButtonHighlightColor = 0x445566;
+        ButtonTextColor = 0x778899;
+        EditorFont = QStringLiteral("Liberation Mono");
+        EditorFontSize = 14;
+        EditorFontStyle = 1;
+        form->ApplyTheme();
+        QCOMPARE(form->VelaJoiner1.Color(), 0x0000FF);
+        QCOMPARE(form->Vline1.Color(), 0x0000FF);
+        QCOMPARE(form->Hline5.BrushColor(), 0x0000FF);
+        QCOMPARE(form->VelaJoiner3.Color(), 0x00FF00);
+        QCOMPARE(form->Shape1.BrushColor(), 0x00FF00);
+        QCOMPARE(form->Closebutt.NColor(), 0x00FF00);
+        QCOMPARE(form->Closebutt.HColor(), clYellow);
+        QCOMPARE(form->Closebutt.Font().Color, clBlack);
+        for (int k = 1; k <= 10; ++k) {
+            QCOMPARE(form->MenuButton(k).NColor(), 0x112233);
+            QCOMPARE(form->MenuButton(k).HColor(), 0x445566);
+            QCOMPARE(form->MenuButton(k).Font().Color, 0x778899);
+        }
+        QCOMPARE(form->AreaTesto.Font().Name, QStringLiteral("Liberation Mono"));
+        QCOMPARE(form->AreaTesto.Font().Size(), 14);
+        QCOMPARE(form->AreaTesto.Font().Style, uint8_t(1));
+    }
+
+    void closeWithUnsavedChanges_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addRow("cancel keeps the window") << QStringLiteral("取消") << false;
+        QTest::addRow("escape keeps the window") << QString() << false;
+        QTest::addRow("no closes without saving") << QStringLiteral("否(&N)") << true;
+    }
+    void closeWithUnsavedChanges() {
+        // The answer decides whether the window closes; the text and its flag stay either way.
+        QFETCH(QString, answer);
+        QFETCH(bool, closes);
+        Show();
+        form->AreaTesto.SetText(QStringLiteral("draft"));
+        form->AreaTesto.SetModified(true);
+        if (answer.isEmpty())
+            EscapeNextModal();
+        else
+            PressOnNextModal(answer);
+        ExitProgram(*form);
+        QCOMPARE(LastSeenDialog().title, QStringLiteral("确认"));
+        QVERIFY(LastSeenDialog().labels.contains(QStringLiteral("保存改变吗?")));
+        QCOMPARE(LastSeenDialog().defaultButton, QStringLiteral("是(&Y)"));
+        QCOMPARE(form->IsShowing(), !closes);
+        QCOMPARE(form->AreaTesto.Text(), QStringLiteral("draft"));
+        QVERIFY(form->AreaTesto.Modified());
+        // Settings and placement are stored only by a close that happened.
+        QCOMPARE(QFile::exists(TRegistry::DefaultFilePath()), closes);
+        QCOMPARE(QFile::exists(TFormPlacement::DefaultIniFile()), closes);
+    }
+
+    void closeWithYesSavesThenCloses() {
+        Show();
+        const QString path = QDir::tempPath() + "/closing.txt";
+        QFile::remove(path);
+        form->AreaTesto.SetText(QStringLiteral("keep me"));
+        form->AreaTesto.SetModified(true);
+        PressOnNextModal(QStringLiteral("是(&Y)"));
+        ChooseFileInNextModal(path);
+        form->Close();
+        QVERIFY(!form->IsShowing());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("keep me"));
+    }
+
+    void cleanCloseStoresSettingsAndAsksNothing() {
+        Show();
+        WrapText = true;
+        SoundsOn = false;
+        form->Close();
+        QVERIFY(!form->IsShowing());
+        ResetSettingsToDefaults();
+        LoadSettings();
+        QCOMPARE(WrapText, true);
+        QCOMPARE(SoundsOn, false);
+    }
+
+    void errorsReachTheGeneralErrorBox() {
+        Show();
+        QString reported;
+        Application()->OnException = [&](const QString& m) { reported = m; };
+        form->Closebutt.OnClick = [](TObject*) { throw EFCreateError("Cannot create file /nowhere/x"); };
+        PressOnNextModal(QStringLiteral("确定"));
+        QTest::mouseClick(form->Closebutt.Handle(), Qt::LeftButton);
+        Application()->OnException = nullptr;
+        QCOMPARE(reported, QStringLiteral("Cannot create file /nowhere/x."));
+        QCOMPARE(LastSeenDialog().title, QStringLiteral("Quillon 0.9.0 RC1"));
+        QCOMPARE(TApplication::WithFullStop(QStringLiteral("done.")), QStringLiteral("done."));
+    }
+
+    void namedMutexIsVisibleWhileHeld() {
+        const QString name = QStringLiteral("QuillonTestMutex");
+        QVERIFY(!TNamedMutex::Exists(name));
+        {
+            TNamedMutex first(name);
+            QVERIFY(first.IsValid());
+            TNamedMutex second(name); // a second copy runs like the first
+            QVERIFY(second.IsValid());
+            QVERIFY(TNamedMutex::Exists(name));
+        }
+        QVERIFY(!TNamedMutex::Exists(name));
+    }
+};
+
+QUILLON_TEST_MAIN_APP(TestMainForm)
+#include "tst_mainform.moc"

@@ -1,0 +1,307 @@
+// The settings: defaults, what LoadSettings takes from the registry and what SaveSettings writes.
+
+#include "Exception.h"
+#include "Registry.h"
+#include "Settings.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+
+const QByteArray Header = "Windows Registry Editor Version 5.00\n\n";
+const QByteArray Section = "[HKEY_CURRENT_USER\\SOFTWARE\\BrenvikSoft\\Quillon]\n";
+
+// A stored key that differs from the defaults in every value, in the order LoadSettings reads.
+const QList<QByteArray> StoredLines = {
+    "\"WrapText\"=dword:00000001",
+    "\"VelaSounds\"=dword:00000000",
+    "\"EditorFont\"=\"Arial\"",
+    "\"EditorFontSize\"=dword:0000000e",
+    "\"EditorFontStyle\"=hex:02",
+    "\"Colors\"=hex:01,00,00,00,02,00,00,00,03,00,00,00,04,00,00,00,05,00,00,00",
+};
+
+QString RegFile() {
+    return TRegistry::DefaultFilePath();
+}
+QString RegFolder() {
+    return QFileInfo(RegFile()).absolutePath();
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void StoreKey(const QList<QByteArray>& lines) {
+    WriteBytes(RegFile(), Header + Section + lines.join('\n') + "\n");
+}
+
+// The stored lines with the one for name replaced (or dropped when line is empty).
+QList<QByteArray> StoredWith(const QByteArray& name, const QByteArray& line) {
+    QList<QByteArray> lines;
+    for (const QByteArray& stored : StoredLines) {
+        if (!stored.startsWith('"' + name + '"'))
+            lines.append(stored);
+        else if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+template <typename F> QString RegistryError(F&& f) {
+    try {
+        f();
+    } catch (const ERegistryException& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+QList<TColor> ThemeColors() {
+    return {InterfaceColor1, InterfaceColor2, ButtonNormalColor, ButtonHighlightColor,
+            ButtonTextColor};
+}
+
+void SetThemeColors(const QList<TColor>& colors) {
+    InterfaceColor1 = colors[0];
+    InterfaceColor2 = colors[1];
+    ButtonNormalColor = colors[2];
+    ButtonHighlightColor = colors[3];
+    ButtonTextColor = colors[4];
+}
+
+const QList<TColor> DefaultColors = {0xFF0000, 0xFF8000, 0xFF0000, 0xFF8000, 0xFFFFFF};
+const QList<TColor> StoredColors = {1, 2, 3, 4, 5};
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstRun();
+    void roundTrip();
+    void saveKeepsOtherValues();
+    void load_data();
+    void load();
+    void readErrorStopsLoading_data();
+    void readErrorStopsLoading();
+    void corruptFile();
+    void writeErrorStopsSaving();
+};
+
+void TestSettings::init() {
+    ResetSettingsToDefaults();
+    QDir(RegFolder()).removeRecursively();
+    QFile::remove(RegFolder());
+}
+
+void TestSettings::cleanup() {
+    init();
+}
+
+void TestSettings::firstRun() {
+    LoadSettings();
+    QCOMPARE(WrapText, false);
+    QCOMPARE(SoundsOn, true);
+    QCOMPARE(EditorFont, QStringLiteral("Courier New"));
+    QCOMPARE(EditorFontSize, 10);
+    QCOMPARE(EditorFontStyle, uint8_t(0));
+    QCOMPARE(ThemeColors(), DefaultColors);
+    QVERIFY(!QFile::exists(RegFile()));
+
+    SaveSettings();
+    QCOMPARE(ReadBytes(RegFile()), Header + Section +
+                                       R"("WrapText"=dword:00000000
+"VelaSounds"=dword:00000001
+"EditorFont"="Courier New"
+"EditorFontSize"=dword:0000000a
+"EditorFontStyle"=hex:00
+"Colors"=hex:00,00,ff,00,00,80,ff,00,00,00,ff,00,00,80,ff,00,ff,ff,ff,00
+
+)");
+}
+
+void TestSettings::roundTrip() {
+    WrapText = true;
+    SoundsOn = true;
+    EditorFont = QStringLiteral("宋体");
+    EditorFontSize = 14;
+    EditorFontStyle = 0x0F;
+    SaveSettings();
+
+    // The second save overwrites every value: both switches go off.
+    const QList<TColor> colors = {0x123456, 0x000001, -16, static_cast<TColor>(0x80000005),
+                                  0x00ABCDEF};
+    WrapText = false;
+    SoundsOn = false;
+    EditorFont = QStringLiteral("DejaVu Sans Mono");
+    EditorFontSize = 9;
+    EditorFontStyle = 0x05;
+    SetThemeColors(colors);
+    SaveSettings();
+
+    ResetSettingsToDefaults();
+    LoadSettings();
+    QCOMPARE(WrapText, false);
+    QCOMPARE(SoundsOn, false);
+    QCOMPARE(EditorFont, QStringLiteral("DejaVu Sans Mono"));
+    QCOMPARE(EditorFontSize, 9);
+    QCOMPARE(EditorFontStyle, uint8_t(0x05));
+    QCOMPARE(ThemeColors(), colors);
+}
+
+void TestSettings::saveKeepsOtherValues() {
+    const QByteArray other = "[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n\"WrapText\"=dword:00000001\n";
+    WriteBytes(RegFile(), Header + Section + "\"Extra\"=\"kept\"\n\n" + other);
+    SaveSettings();
+    const QByteArray stored = ReadBytes(RegFile());
+    QVERIFY(
+        stored.startsWith(Header + Section + "\"Extra\"=\"kept\"\n\"WrapText\"=dword:00000000\n"));
+    QVERIFY(stored.endsWith("\n\n" + other));
+}
+
+void TestSettings::load_data() {
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QList<TColor>>("colors");
+    // Before each load: size 22, style 0x05, default colours.
+    QTest::addRow("everything") << StoredLines << "Arial" << 14 << 0x02 << StoredColors;
+    QTest::addRow("no size, style ignored")
+        << StoredWith("EditorFontSize", {}) << "Arial" << 10 << 0x00 << StoredColors;
+    QTest::addRow("size without style keeps the style")
+        << StoredWith("EditorFontStyle", {}) << "Arial" << 14 << 0x05 << StoredColors;
+    QTest::addRow("style bits beyond the four flags")
+        << StoredWith("EditorFontStyle", "\"EditorFontStyle\"=hex:f9") << "Arial" << 14 << 0x09
+        << StoredColors;
+    QTest::addRow("empty style keeps the style")
+        << StoredWith("EditorFontStyle", "\"EditorFontStyle\"=hex:") << "Arial" << 14 << 0x05
+        << StoredColors;
+    QTest::addRow("empty font") << StoredWith("EditorFont", "\"EditorFont\"=\"\"") << "Courier New"
+                                << 14 << 0x02 << StoredColors;
+    QTest::addRow("no font") << StoredWith("EditorFont", {}) << "Courier New" << 14 << 0x02
+                             << StoredColors;
+    QTest::addRow("no colours") << StoredWith("Colors", {}) << "Arial" << 14 << 0x02
+                                << DefaultColors;
+    QTest::addRow("colours, two whole and part of a third")
+        << StoredWith("Colors", "\"Colors\"=hex:01,00,00,00,02,00,00,00,03,00") << "Arial" << 14
+        << 0x02 << QList<TColor>{1, 2, 0xFF0000, 0xFF8000, 0xFFFFFF};
+    QTest::addRow("colours, little-endian and signed")
+        << StoredWith("Colors", "\"Colors\"=hex:01,02,03,00,00,00,00,80,00,00,00,00,"
+                                "10,00,00,ff,ef,cd,ab,00")
+        << "Arial" << 14 << 0x02
+        << QList<TColor>{0x030201, static_cast<TColor>(0x80000000), 0,
+                         static_cast<TColor>(0xFF000010), 0xABCDEF};
+}
+
+void TestSettings::load() {
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QString, font);
+    QFETCH(int, size);
+    QFETCH(int, style);
+    QFETCH(QList<TColor>, colors);
+    StoreKey(lines);
+    EditorFontSize = 22;
+    EditorFontStyle = 0x05;
+    LoadSettings();
+    QCOMPARE(WrapText, true);
+    QCOMPARE(SoundsOn, false);
+    QCOMPARE(EditorFont, font);
+    QCOMPARE(EditorFontSize, size);
+    QCOMPARE(int(EditorFontStyle), style);
+    QCOMPARE(ThemeColors(), colors);
+}
+
+void TestSettings::readErrorStopsLoading_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("line"); // replaces the stored value; empty removes it
+    QTest::addColumn<int>("readBefore");  // how many of the stored values were taken
+    QTest::addColumn<QString>("error");
+    QTest::addRow("WrapText missing")
+        << QByteArray("WrapText") << QByteArray() << 0 << "Failed to get data for 'WrapText'";
+    QTest::addRow("VelaSounds missing")
+        << QByteArray("VelaSounds") << QByteArray() << 1 << "Failed to get data for 'VelaSounds'";
+    QTest::addRow("WrapText a string") << QByteArray("WrapText") << QByteArray("\"WrapText\"=\"1\"")
+                                       << 0 << "Invalid data type for 'WrapText'";
+    QTest::addRow("EditorFont a number")
+        << QByteArray("EditorFont") << QByteArray("\"EditorFont\"=dword:00000001") << 2
+        << "Invalid data type for 'EditorFont'";
+    QTest::addRow("EditorFontSize binary")
+        << QByteArray("EditorFontSize") << QByteArray("\"EditorFontSize\"=hex:0e,00,00,00") << 3
+        << "Invalid data type for 'EditorFontSize'";
+    QTest::addRow("EditorFontStyle two bytes")
+        << QByteArray("EditorFontStyle") << QByteArray("\"EditorFontStyle\"=hex:01,00") << 4
+        << "Invalid data type for 'EditorFontStyle'";
+    QTest::addRow("EditorFontStyle a number")
+        << QByteArray("EditorFontStyle") << QByteArray("\"EditorFontStyle\"=dword:00000001") << 4
+        << "Invalid data type for 'EditorFontStyle'";
+    QTest::addRow("Colors 24 bytes")
+        << QByteArray("Colors")
+        << QByteArray("\"Colors\"=hex:01,00,00,00,02,00,00,00,03,00,00,00,04,00,00,00,"
+                      "05,00,00,00,06,00,00,00")
+        << 5 << "Invalid data type for 'Colors'";
+    QTest::addRow("Colors a string") << QByteArray("Colors") << QByteArray("\"Colors\"=\"blue\"")
+                                     << 5 << "Invalid data type for 'Colors'";
+}
+
+void TestSettings::readErrorStopsLoading() {
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, line);
+    QFETCH(int, readBefore);
+    QFETCH(QString, error);
+    StoreKey(StoredWith(name, line));
+    QCOMPARE(RegistryError(LoadSettings), error);
+    // Values before the failing one are taken, the rest keep their defaults.
+    QCOMPARE(WrapText, readBefore > 0);
+    QCOMPARE(SoundsOn, readBefore <= 1);
+    QCOMPARE(EditorFont, readBefore > 2 ? QStringLiteral("Arial") : QStringLiteral("Courier New"));
+    QCOMPARE(EditorFontSize, readBefore > 3 ? 14 : 10);
+    QCOMPARE(int(EditorFontStyle), readBefore > 4 ? 0x02 : 0);
+    QCOMPARE(ThemeColors(), DefaultColors);
+}
+
+void TestSettings::corruptFile() {
+    const QByteArray damaged = Header + Section + "\"WrapText\"=dword:\n";
+    WriteBytes(RegFile(), damaged);
+    const QString error = RegistryError(LoadSettings);
+    QVERIFY2(error.contains(RegFile()), qPrintable(error));
+    QCOMPARE(WrapText, false);
+    QCOMPARE(EditorFont, QStringLiteral("Courier New"));
+
+    // The close still stores the settings, in a new file beside the kept one.
+    WrapText = true;
+    SaveSettings();
+    const QStringList aside =
+        QDir(RegFolder()).entryList({QStringLiteral("registry.reg.corrupt-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(ReadBytes(RegFolder() + "/" + aside[0]), damaged);
+    ResetSettingsToDefaults();
+    LoadSettings();
+    QCOMPARE(WrapText, true);
+}
+
+void TestSettings::writeErrorStopsSaving() {
+    // A file where the settings folder should be: nothing can be stored, even as root.
+    WriteBytes(RegFolder(), "not a folder");
+    QCOMPARE(RegistryError(SaveSettings), QStringLiteral("Failed to set data for 'WrapText'"));
+}
+
+QUILLON_TEST_MAIN_CORE(TestSettings)
+#include "tst_settings.moc"
