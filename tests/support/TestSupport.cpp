@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -23,6 +24,10 @@ void IsolateEnvironment() {
     qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
     qputenv("TMPDIR", tmp.toLocal8Bit());
     qputenv("HOME", g_root->path().toLocal8Bit());
+    const QString runtime = g_root->path() + "/run";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     std::atexit([] { g_root.reset(); });
 }
 

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The real program under a private X display: started with a file it shows that file's name in
+# its caption; started with a path that does not exist it is untitled and shows no error; the
+# frame's close button ends it, and the placement and the settings are stored on the way out.
+#   startup_and_close.sh PATH-TO-QUILLON
+set -u
+exe=$1
+for tool in Xvfb xdotool xdpyinfo; do
+  command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+  [ -n "${xpid:-}" ] && kill "$xpid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export XDG_CONFIG_HOME=$work/config HOME=$work XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_CONFIG_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+n=$((500 + RANDOM % 300)); while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
+export DISPLAY=:$n
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Waits for a window of the process whose name is exactly $2; prints its id.
+window_named() {
+  local pid=$1 name=$2 w
+  for _ in $(seq 100); do
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$name" ] && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+printf 'first line\r\nsecond line\r\n' > "$work/notes.txt"
+
+# 1. A file on the command line.
+"$exe" "$work/notes.txt" & app=$!
+win=$(window_named "$app" "notes.txt - Quillon 0.9.0 RC1") || fail "no window captioned with the file's name"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+[ "$WIDTH" = 559 ] && [ "$HEIGHT" = 374 ] || fail "designed size expected, got ${WIDTH}x${HEIGHT}"
+xdotool windowmove "$win" 40 50; sleep 0.5
+
+# The close button: 15 pixels wide, ending 3 pixels from the right edge.
+xdotool mousemove --window "$win" $((WIDTH - 10)) 3 click 1
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "the close button did not end the program"
+wait "$app"; rc=$?; app=""
+[ "$rc" = 0 ] || fail "exit code $rc"
+grep -q '^\[TMainForm\]' "$XDG_CONFIG_HOME/quillon.ini" || fail "placement not stored"
+grep -q '^Left=40' "$XDG_CONFIG_HOME/quillon.ini" || fail "moved position not stored: $(cat "$XDG_CONFIG_HOME/quillon.ini")"
+grep -q '"WrapText"=dword:00000000' "$XDG_CONFIG_HOME/quillon/registry.reg" || fail "settings not stored"
+cmp -s "$work/notes.txt" <(printf 'first line\r\nsecond line\r\n') || fail "the file was touched"
+
+# 2. A path that does not exist: untitled, no error box, placed where the last run left it.
+"$exe" "$work/missing.txt" & app=$!
+win=$(window_named "$app" "无标题 - Quillon 0.9.0 RC1") || fail "no untitled window"
+sleep 0.5
+count=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)
+[ "$count" = 1 ] || fail "expected only the main window, found $count windows"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+[ "$X" = 40 ] && [ "$Y" = 50 ] || fail "placement not restored: $X,$Y"
+kill "$app"; wait "$app" 2>/dev/null; app=""
+
+echo "1 passed, 0 failed"
