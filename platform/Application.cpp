@@ -10,15 +10,20 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 TApplication* g_application = nullptr;
 }
 
-TApplication* Application() { return g_application; }
+TApplication* Application() {
+    return g_application;
+}
 
 class TApplication::GuardedApp : public QApplication {
 public:
-    GuardedApp(int& argc, char** argv, TApplication* owner) : QApplication(argc, argv), m_owner(owner) {}
+    GuardedApp(int& argc, char** argv, TApplication* owner)
+        : QApplication(argc, argv), m_owner(owner) {}
     bool notify(QObject* receiver, QEvent* event) override {
         try {
             return QApplication::notify(receiver, event);
@@ -52,20 +57,29 @@ TApplication::~TApplication() {
         g_application = nullptr;
 }
 
-int TApplication::ParamCount() const { return static_cast<int>(QCoreApplication::arguments().size()) - 1; }
+int TApplication::ParamCount() const {
+    return static_cast<int>(QCoreApplication::arguments().size()) - 1;
+}
 
 QString TApplication::ParamStr(int index) const {
     const QStringList args = QCoreApplication::arguments();
     return index >= 0 && index < args.size() ? args[index] : QString();
 }
 
-QString TApplication::ExeDir() const { return QCoreApplication::applicationDirPath(); }
+QString TApplication::ExeDir() const {
+    return QCoreApplication::applicationDirPath();
+}
 
 void TApplication::RegisterForm(TForm& form) {
+    m_forms.push_back(&form);
+    QObject::connect(form.Handle(), &QObject::destroyed, m_qapp.get(), [this, f = &form] {
+        m_forms.erase(std::remove(m_forms.begin(), m_forms.end(), f), m_forms.end());
+        if (m_mainForm == f)
+            m_mainForm = nullptr;
+    });
     if (m_mainForm)
         return;
     m_mainForm = &form;
-    QObject::connect(form.Handle(), &QObject::destroyed, m_qapp.get(), [this] { m_mainForm = nullptr; });
     // Closing the main window ends the message loop.
     form.AfterClose.push_back(
         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
@@ -77,8 +91,12 @@ int TApplication::Run() {
     return m_qapp->exec();
 }
 
-void TApplication::Terminate() { QCoreApplication::quit(); }
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+void TApplication::Terminate() {
+    QCoreApplication::quit();
+}
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
 
 bool TApplication::Guarded(const std::function<void()>& step) {
     try {

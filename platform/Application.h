@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TForm;
 class QApplication;
@@ -30,9 +31,11 @@ public:
     // The folder the program file lies in.
     QString ExeDir() const;
 
-    // The first form registered this way is the main window: closing it ends the message loop.
+    // Forms register as they are created; the first is the main window, and closing it ends the
+    // message loop.
     void RegisterForm(TForm& form);
     TForm* MainForm() const { return m_mainForm; }
+    const std::vector<TForm*>& Forms() const { return m_forms; }
 
     // Runs the message loop until the main window has closed; returns the exit code.
     int Run();
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<QApplication> m_qapp;
     QString m_title;
     TForm* m_mainForm = nullptr;
+    std::vector<TForm*> m_forms;
     bool m_ownsQApp = true;
 };
 

@@ -122,19 +122,23 @@ void TCanvas::Ellipse(int l, int t, int r, int b) {
     }
 }
 
-void TCanvas::MoveTo(int x, int y) { m_penPos = {x, y}; }
+void TCanvas::MoveTo(int x, int y) {
+    m_penPos = {x, y};
+}
 
 void TCanvas::ThickLine(int x0, int y0, int x1, int y1) {
     const int w = std::max(1, Pen.Width);
     const int off = w / 2;
     const QColor pen = bridge::ToQColor(Pen.Color);
     if (y0 == y1) {
-        const int a = std::min(x0, x1 + (x1 < x0 ? 1 : 0)), b = std::max(x0, x1 - (x1 > x0 ? 1 : 0));
+        const int a = std::min(x0, x1 + (x1 < x0 ? 1 : 0)),
+                  b = std::max(x0, x1 - (x1 > x0 ? 1 : 0));
         m_painter->fillRect(QRect(a, y0 - off, b - a + 1, w), pen);
         return;
     }
     if (x0 == x1) {
-        const int a = std::min(y0, y1 + (y1 < y0 ? 1 : 0)), b = std::max(y0, y1 - (y1 > y0 ? 1 : 0));
+        const int a = std::min(y0, y1 + (y1 < y0 ? 1 : 0)),
+                  b = std::max(y0, y1 - (y1 > y0 ? 1 : 0));
         m_painter->fillRect(QRect(x0 - off, a, w, b - a + 1), pen);
         return;
     }
@@ -262,15 +266,24 @@ TBitmap::~TBitmap() {
 
 void TBitmap::SetSize(int width, int height) {
     m_canvas.reset();
-    m_image = std::make_unique<QImage>(std::max(0, width), std::max(0, height), ToQFormat(m_format));
+    m_image =
+        std::make_unique<QImage>(std::max(0, width), std::max(0, height), ToQFormat(m_format));
     if (!m_image->isNull())
         m_image->fill(Qt::white);
     m_canvas = std::make_unique<TCanvas>(m_image.get(), m_image->width(), m_image->height());
 }
 
-int TBitmap::Width() const { return m_image->width(); }
-int TBitmap::Height() const { return m_image->height(); }
-TCanvas& TBitmap::Canvas() { return *m_canvas; }
+int TBitmap::Width() const {
+    return m_image->width();
+}
+int TBitmap::Height() const {
+    return m_image->height();
+}
+TCanvas& TBitmap::Canvas() {
+    return *m_canvas;
+}
 
 // The raster painter writes straight into the image, so readers see every pixel drawn so far.
-const QImage& TBitmap::Image() const { return *m_image; }
+const QImage& TBitmap::Image() const {
+    return *m_image;
+}

@@ -36,7 +36,8 @@ public:
         int Width = 1;
     };
 
-    // A canvas drawing on a paint device of the given size (a widget during its paint, or an image).
+    // A canvas drawing on a paint device of the given size (a widget during its paint, or an
+    // image).
     TCanvas(QPaintDevice* device, int width, int height);
     ~TCanvas();
     TCanvas(const TCanvas&) = delete;

@@ -17,6 +17,8 @@ bool HasText() {
     return data && data->hasText();
 }
 
-QString AsText() { return HasText() ? QGuiApplication::clipboard()->text() : QString(); }
+QString AsText() {
+    return HasText() ? QGuiApplication::clipboard()->text() : QString();
+}
 
 } // namespace Clipboard

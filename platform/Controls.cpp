@@ -19,9 +19,15 @@ void ControlWidget::paintEvent(QPaintEvent*) {
         m_owner->PaintNow(this);
 }
 
-void ControlWidget::mousePressEvent(QMouseEvent* e) { e->accept(); }
-void ControlWidget::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
-void ControlWidget::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
+void ControlWidget::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+}
+void ControlWidget::mouseReleaseEvent(QMouseEvent* e) {
+    e->accept();
+}
+void ControlWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    e->accept();
+}
 
 namespace {
 TMouseButton ButtonOf(Qt::MouseButton b) {
@@ -50,20 +56,22 @@ bool ControlEventFilter::eventFilter(QObject*, QEvent* event) {
         if (e->button() == Qt::LeftButton)
             c->m_pressed = true;
         if (c->OnMouseDown)
-            c->OnMouseDown(c, ButtonOf(e->button()), bridge::ShiftFromQt(e->modifiers(), e->buttons()),
+            c->OnMouseDown(c, ButtonOf(e->button()),
+                           bridge::ShiftFromQt(e->modifiers(), e->buttons()),
                            e->position().toPoint().x(), e->position().toPoint().y());
         break;
     }
     case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
-        const bool click = e->button() == Qt::LeftButton && c->m_pressed &&
-                           c->m_widget && c->m_widget->rect().contains(e->position().toPoint());
+        const bool click = e->button() == Qt::LeftButton && c->m_pressed && c->m_widget &&
+                           c->m_widget->rect().contains(e->position().toPoint());
         if (e->button() == Qt::LeftButton)
             c->m_pressed = false;
         if (click)
             c->Click();
         if (c->OnMouseUp)
-            c->OnMouseUp(c, ButtonOf(e->button()), bridge::ShiftFromQt(e->modifiers(), e->buttons()),
+            c->OnMouseUp(c, ButtonOf(e->button()),
+                         bridge::ShiftFromQt(e->modifiers(), e->buttons()),
                          e->position().toPoint().x(), e->position().toPoint().y());
         break;
     }
@@ -116,22 +124,42 @@ TControl::~TControl() {
     }
 }
 
-QWidget* TControl::Handle() const { return m_widget.data(); }
-QWidget* TControl::Widget() const { return m_widget.data(); }
+QWidget* TControl::Handle() const {
+    return m_widget.data();
+}
+QWidget* TControl::Widget() const {
+    return m_widget.data();
+}
 
 void TControl::ForwardEventsFrom(QWidget* inner) {
     inner->setMouseTracking(true);
     inner->installEventFilter(m_filter);
 }
 
-int TControl::Left() const { return m_widget ? m_widget->x() : 0; }
-int TControl::Top() const { return m_widget ? m_widget->y() : 0; }
-int TControl::Width() const { return m_widget ? m_widget->width() : 0; }
-int TControl::Height() const { return m_widget ? m_widget->height() : 0; }
-void TControl::SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
-void TControl::SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
-void TControl::SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
-void TControl::SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
+int TControl::Left() const {
+    return m_widget ? m_widget->x() : 0;
+}
+int TControl::Top() const {
+    return m_widget ? m_widget->y() : 0;
+}
+int TControl::Width() const {
+    return m_widget ? m_widget->width() : 0;
+}
+int TControl::Height() const {
+    return m_widget ? m_widget->height() : 0;
+}
+void TControl::SetLeft(int v) {
+    SetBounds(v, Top(), Width(), Height());
+}
+void TControl::SetTop(int v) {
+    SetBounds(Left(), v, Width(), Height());
+}
+void TControl::SetWidth(int v) {
+    SetBounds(Left(), Top(), v, Height());
+}
+void TControl::SetHeight(int v) {
+    SetBounds(Left(), Top(), Width(), v);
+}
 
 void TControl::SetBounds(int left, int top, int width, int height) {
     if (!m_widget)
@@ -144,7 +172,9 @@ void TControl::SetBounds(int left, int top, int width, int height) {
         m_parent->Realign();
 }
 
-TRect TControl::BoundsRect() const { return {Left(), Top(), Left() + Width(), Top() + Height()}; }
+TRect TControl::BoundsRect() const {
+    return {Left(), Top(), Left() + Width(), Top() + Height()};
+}
 
 void TControl::SetVisible(bool v) {
     m_visible = v;
@@ -196,7 +226,9 @@ TControl* TControl::ControlOf(QWidget* w) {
     return nullptr;
 }
 
-bool TControl::TakesClicks() const { return OnClick || OnMouseDown || OnDblClick; }
+bool TControl::TakesClicks() const {
+    return OnClick || OnMouseDown || OnDblClick;
+}
 
 TPoint TControl::ClientToScreen(TPoint p) const {
     if (!m_widget)
@@ -244,14 +276,15 @@ void TControl::DispatchMouseLeave() {
 
 // ---------------------------------------------------------------------------------------------
 
-TGraphicControl::TGraphicControl(TWinControl* parent) : TControl(parent, new ControlWidget(this, nullptr)) {
+TGraphicControl::TGraphicControl(TWinControl* parent)
+    : TControl(parent, new ControlWidget(this, nullptr)) {
     Widget()->setFocusPolicy(Qt::NoFocus);
 }
 
-
 // ---------------------------------------------------------------------------------------------
 
-TWinControl::TWinControl(TWinControl* parent) : TControl(parent, new ControlWidget(this, nullptr)) {}
+TWinControl::TWinControl(TWinControl* parent)
+    : TControl(parent, new ControlWidget(this, nullptr)) {}
 
 TWinControl::TWinControl(TWinControl* parent, QWidget* widget) : TControl(parent, widget) {}
 
@@ -277,7 +310,8 @@ void TWinControl::Realign() {
         if (c->m_widget)
             c->m_widget->setGeometry(l, t, std::max(0, w), std::max(0, h));
     };
-    for (TAlign pass : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
+    for (TAlign pass :
+         {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
         for (TControl* c : m_controls) {
             if (c->m_align != pass || !c->m_visible)
                 continue;
@@ -313,7 +347,9 @@ TPanel::TPanel(TWinControl* parent) : TWinControl(parent) {}
 
 // ---------------------------------------------------------------------------------------------
 
-TLabel::TLabel(TWinControl* parent) : TGraphicControl(parent) { SetColor(clBlack); }
+TLabel::TLabel(TWinControl* parent) : TGraphicControl(parent) {
+    SetColor(clBlack);
+}
 
 void TLabel::SetCaption(const QString& caption) {
     if (caption == m_caption)
@@ -399,6 +435,23 @@ void TShape::Paint() {
     cv.Brush.Color = m_brush;
     cv.Pen.Color = m_pen;
     cv.Rectangle(0, 0, Width(), Height());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TBevel::TBevel(TWinControl* parent) : TGraphicControl(parent) {}
+
+void TBevel::Paint() {
+    TCanvas& cv = Canvas();
+    const int w = Width(), h = Height();
+    cv.Pen.Width = 1;
+    cv.Pen.Color = -20; // button highlight
+    cv.MoveTo(0, h - 1);
+    cv.LineTo(0, 0);
+    cv.LineTo(w - 1, 0);
+    cv.Pen.Color = -16; // button shadow
+    cv.LineTo(w - 1, h - 1);
+    cv.LineTo(-1, h - 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -234,6 +234,15 @@ private:
     TColor m_pen = clBlack;
 };
 
+// A bevel drawn as a raised box: light along the top and left, dark along the bottom and right.
+class TBevel : public TGraphicControl {
+public:
+    explicit TBevel(TWinControl* parent);
+
+protected:
+    void Paint() override;
+};
+
 class TPageControl;
 
 // One page of a page control.

@@ -69,12 +69,14 @@ TModalResult ResultOf(TMsgDlgBtn b) {
 
 } // namespace
 
-TModalResult MessageDlg(const QString& message, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons,
-                        TMsgDlgBtn defaultButton, TMsgDlgBtn escapeButton) {
+TModalResult MessageDlg(const QString& message, TMsgDlgType type,
+                        std::initializer_list<TMsgDlgBtn> buttons, TMsgDlgBtn defaultButton,
+                        TMsgDlgBtn escapeButton) {
     QMessageBox box(IconOf(type), CaptionOf(type), message);
     std::vector<std::pair<QPushButton*, TMsgDlgBtn>> made;
     // Shown in the platform's fixed order, whatever order the caller lists them in.
-    for (TMsgDlgBtn b : {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) {
+    for (TMsgDlgBtn b :
+         {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) {
         if (std::find(buttons.begin(), buttons.end(), b) == buttons.end())
             continue;
         QPushButton* pb = box.addButton(TextOf(b), QMessageBox::ActionRole);
@@ -109,17 +111,20 @@ bool TFileDialog::Execute() {
     // The description is shown as written; the patterns go in a hidden trailing group.
     dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     dlg.setAcceptMode(m_save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(m_save ? QFileDialog::AnyFile
-                           : (Options & ofFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
+    dlg.setFileMode(
+        m_save ? QFileDialog::AnyFile
+               : (Options & ofFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
     if (m_save && !(Options & ofOverwritePrompt))
         dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     const auto filters = ParseFileFilter(Filter);
     QStringList names;
     for (const auto& f : filters)
-        names << f.description + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        names << f.description + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) +
+                     QLatin1Char(')');
     if (!names.isEmpty()) {
         dlg.setNameFilters(names);
-        dlg.selectNameFilter(names.value(std::clamp(FilterIndex, 1, static_cast<int>(names.size())) - 1));
+        dlg.selectNameFilter(
+            names.value(std::clamp(FilterIndex, 1, static_cast<int>(names.size())) - 1));
     }
     if (!FileName.isEmpty()) {
         const QFileInfo fi(FileName);

@@ -14,10 +14,12 @@ enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel };
 
 // Shows a modal message box centred on the screen. The caption follows the kind ("警告", "错误",
-// "信息", "确认"); the buttons read "是(&Y)", "否(&N)", "确定", "取消" in that order. `defaultButton`
-// is the one Enter presses; `escapeButton` is the answer to Esc and to closing the box.
-TModalResult MessageDlg(const QString& message, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons,
-                        TMsgDlgBtn defaultButton, TMsgDlgBtn escapeButton);
+// "信息", "确认"); the buttons read "是(&Y)", "否(&N)", "确定", "取消" in that order.
+// `defaultButton` is the one Enter presses; `escapeButton` is the answer to Esc and to closing the
+// box.
+TModalResult MessageDlg(const QString& message, TMsgDlgType type,
+                        std::initializer_list<TMsgDlgBtn> buttons, TMsgDlgBtn defaultButton,
+                        TMsgDlgBtn escapeButton);
 
 enum TOpenOption : unsigned {
     ofFileMustExist = 1,
@@ -37,7 +39,8 @@ public:
     QString Title;
     unsigned Options = 0;
 
-    // Shows the dialog modally; true when a file was chosen (then FileName and FilterIndex hold it).
+    // Shows the dialog modally; true when a file was chosen (then FileName and FilterIndex hold
+    // it).
     bool Execute();
 
 protected:

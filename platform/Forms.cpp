@@ -56,7 +56,8 @@ protected:
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::WindowStateChange && m_owner)
             m_owner->WindowStateChanged();
-        if (e->type() == QEvent::ActivationChange && m_owner && !isActiveWindow() && m_owner->OnDeactivate)
+        if (e->type() == QEvent::ActivationChange && m_owner && !isActiveWindow() &&
+            m_owner->OnDeactivate)
             m_owner->OnDeactivate(m_owner);
         QWidget::changeEvent(e);
     }
@@ -157,8 +158,10 @@ bool FormWidget::FrameMouse(QWidget* target, QMouseEvent* e) {
                 g.setTop(std::min(g.top() + d.y(), g.bottom() - minTrack.height() + 1));
             if (m_dragEdges & Qt::BottomEdge)
                 g.setBottom(g.bottom() + d.y());
-            g.setWidth(std::clamp(g.width(), std::min(minTrack.width(), maximumWidth()), maximumWidth()));
-            g.setHeight(std::clamp(g.height(), std::min(minTrack.height(), maximumHeight()), maximumHeight()));
+            g.setWidth(
+                std::clamp(g.width(), std::min(minTrack.width(), maximumWidth()), maximumWidth()));
+            g.setHeight(std::clamp(g.height(), std::min(minTrack.height(), maximumHeight()),
+                                   maximumHeight()));
             setGeometry(g);
             return true;
         }
@@ -166,7 +169,8 @@ bool FormWidget::FrameMouse(QWidget* target, QMouseEvent* e) {
             const Qt::Edges edges = EdgesAt(global, target);
             if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
                 setCursor(Qt::SizeFDiagCursor);
-            else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+            else if (edges == (Qt::RightEdge | Qt::TopEdge) ||
+                     edges == (Qt::LeftEdge | Qt::BottomEdge))
                 setCursor(Qt::SizeBDiagCursor);
             else if (edges & (Qt::LeftEdge | Qt::RightEdge))
                 setCursor(Qt::SizeHorCursor);
@@ -228,12 +232,20 @@ TForm::~TForm() {
         FW()->Detach();
 }
 
-FormWidget* TForm::FW() const { return static_cast<FormWidget*>(Widget()); }
+FormWidget* TForm::FW() const {
+    return static_cast<FormWidget*>(Widget());
+}
 
-QString TForm::Caption() const { return Widget()->windowTitle(); }
-void TForm::SetCaption(const QString& caption) { Widget()->setWindowTitle(caption); }
+QString TForm::Caption() const {
+    return Widget()->windowTitle();
+}
+void TForm::SetCaption(const QString& caption) {
+    Widget()->setWindowTitle(caption);
+}
 
-void TForm::SetClientSize(int width, int height) { Widget()->resize(width, height); }
+void TForm::SetClientSize(int width, int height) {
+    Widget()->resize(width, height);
+}
 
 void TForm::CenterOnScreen() {
     const TRect wa = DesktopWorkArea();
@@ -251,9 +263,13 @@ void TForm::SetToolFrame() {
     FW()->sizable = false;
 }
 
-void TForm::SetMinTrackSize(int width, int height) { FW()->minTrack = QSize(width, height); }
+void TForm::SetMinTrackSize(int width, int height) {
+    FW()->minTrack = QSize(width, height);
+}
 
-void TForm::SetMaxSize(int width, int height) { Widget()->setMaximumSize(width, height); }
+void TForm::SetMaxSize(int width, int height) {
+    Widget()->setMaximumSize(width, height);
+}
 
 void TForm::SetWindowState(TWindowState state) {
     switch (state) {
@@ -320,9 +336,15 @@ void TForm::ShowForm() {
     w->activateWindow();
 }
 
-void TForm::HideForm() { Widget()->hide(); }
-bool TForm::IsShowing() const { return Widget()->isVisible(); }
-bool TForm::Active() const { return Widget()->isActiveWindow(); }
+void TForm::HideForm() {
+    Widget()->hide();
+}
+bool TForm::IsShowing() const {
+    return Widget()->isVisible();
+}
+bool TForm::Active() const {
+    return Widget()->isActiveWindow();
+}
 void TForm::Activate() {
     Widget()->raise();
     Widget()->activateWindow();
@@ -350,7 +372,9 @@ TModalResult TForm::ShowModal() {
     return ModalResult;
 }
 
-void TForm::Close() { Widget()->close(); }
+void TForm::Close() {
+    Widget()->close();
+}
 
 bool TForm::HandleCloseRequest() {
     bool canClose = true;

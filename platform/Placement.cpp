@@ -32,7 +32,9 @@ QString TFormPlacement::DefaultIniFile() {
            QStringLiteral(".ini");
 }
 
-void TFormPlacement::SetMinTrackSize(int width, int height) { m_form.SetMinTrackSize(width, height); }
+void TFormPlacement::SetMinTrackSize(int width, int height) {
+    m_form.SetMinTrackSize(width, height);
+}
 
 void TFormPlacement::RestoreFormPlacement() {
     QSettings ini(m_iniFile, QSettings::IniFormat);

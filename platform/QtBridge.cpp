@@ -12,24 +12,24 @@ QColor ToQColor(TColor color) {
     // System colours: the classic indices, answered from the desktop's palette.
     const QPalette pal = QApplication::palette();
     switch (color & 0xFF) {
-    case 1: // desktop
+    case 1:  // desktop
     case 12: // application workspace
     case 16: // button shadow
     case 17: // grey text
         return pal.color(QPalette::Dark);
-    case 2: // active caption
+    case 2:  // active caption
     case 13: // highlight
         return pal.color(QPalette::Highlight);
     case 5: // window
         return pal.color(QPalette::Base);
-    case 6: // window frame
+    case 6:  // window frame
     case 21: // dark shadow
         return pal.color(QPalette::Shadow);
-    case 7: // menu text
-    case 8: // window text
+    case 7:  // menu text
+    case 8:  // window text
     case 18: // button text
         return pal.color(QPalette::WindowText);
-    case 9: // caption text
+    case 9:  // caption text
     case 14: // highlight text
         return pal.color(QPalette::HighlightedText);
     case 20: // button highlight
@@ -43,13 +43,16 @@ QColor ToQColor(TColor color) {
     }
 }
 
-TColor FromQColor(const QColor& c) { return RGBColor(c.red(), c.green(), c.blue()); }
+TColor FromQColor(const QColor& c) {
+    return RGBColor(c.red(), c.green(), c.blue());
+}
 
 void InstallFontSubstitutes() {
     // A Song/Ming-style face for the interface's Chinese texts; the Latin faces are covered by
     // fontconfig's metric-compatible aliases.
     const QStringList ming = {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
-                              QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
+                              QStringLiteral("Noto Serif CJK SC"),
+                              QStringLiteral("WenQuanYi Zen Hei")};
     QFont::insertSubstitutions(QStringLiteral("宋体"), ming);
     QFont::insertSubstitutions(QStringLiteral("SimSun"), ming);
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),

@@ -17,7 +17,8 @@ public:
             auto* e = static_cast<QKeyEvent*>(event);
             // Held keys repeat their presses, not their releases.
             if (!e->isAutoRepeat() && m_owner->OnKeyUp) {
-                uint16_t key = static_cast<uint16_t>(bridge::VirtualKeyFromQt(e->key(), e->modifiers()));
+                uint16_t key =
+                    static_cast<uint16_t>(bridge::VirtualKeyFromQt(e->key(), e->modifiers()));
                 m_owner->OnKeyUp(m_owner, key, bridge::ShiftFromQt(e->modifiers()));
             }
         }
@@ -53,24 +54,38 @@ TTextArea::TTextArea(TWinControl* parent) : TWinControl(parent, new QPlainTextEd
 
 TTextArea::~TTextArea() = default;
 
-QPlainTextEdit* TTextArea::Editor() const { return static_cast<QPlainTextEdit*>(Widget()); }
+QPlainTextEdit* TTextArea::Editor() const {
+    return static_cast<QPlainTextEdit*>(Widget());
+}
 
-QString TTextArea::Text() const { return Editor()->toPlainText(); }
+QString TTextArea::Text() const {
+    return Editor()->toPlainText();
+}
 
-void TTextArea::SetText(const QString& text) { Editor()->setPlainText(text); }
+void TTextArea::SetText(const QString& text) {
+    Editor()->setPlainText(text);
+}
 
-int TTextArea::TextLength() const { return Editor()->document()->characterCount() - 1; }
+int TTextArea::TextLength() const {
+    return Editor()->document()->characterCount() - 1;
+}
 
 int TTextArea::LineCount() const {
     // An empty text has no lines.
     return TextLength() == 0 ? 0 : Editor()->document()->blockCount();
 }
 
-QString TTextArea::Line(int index) const { return Editor()->document()->findBlockByNumber(index).text(); }
+QString TTextArea::Line(int index) const {
+    return Editor()->document()->findBlockByNumber(index).text();
+}
 
-void TTextArea::Clear() { Editor()->clear(); }
+void TTextArea::Clear() {
+    Editor()->clear();
+}
 
-int TTextArea::SelStart() const { return Editor()->textCursor().selectionStart(); }
+int TTextArea::SelStart() const {
+    return Editor()->textCursor().selectionStart();
+}
 
 void TTextArea::SetSelStart(int pos) {
     QTextCursor c = Editor()->textCursor();
@@ -93,7 +108,8 @@ void TTextArea::SetSelLength(int length) {
 
 QString TTextArea::SelText() const {
     // Line breaks come back as line feeds, not as the paragraph separators the editor keeps.
-    return Editor()->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return Editor()->textCursor().selectedText().replace(QChar::ParagraphSeparator,
+                                                         QLatin1Char('\n'));
 }
 
 void TTextArea::SetSelText(const QString& text) {
@@ -102,17 +118,33 @@ void TTextArea::SetSelText(const QString& text) {
     Editor()->setTextCursor(c);
 }
 
-void TTextArea::SelectAll() { Editor()->selectAll(); }
+void TTextArea::SelectAll() {
+    Editor()->selectAll();
+}
 
-bool TTextArea::Modified() const { return Editor()->document()->isModified(); }
-void TTextArea::SetModified(bool modified) { Editor()->document()->setModified(modified); }
-bool TTextArea::ReadOnly() const { return Editor()->isReadOnly(); }
-void TTextArea::SetReadOnly(bool readOnly) { Editor()->setReadOnly(readOnly); }
+bool TTextArea::Modified() const {
+    return Editor()->document()->isModified();
+}
+void TTextArea::SetModified(bool modified) {
+    Editor()->document()->setModified(modified);
+}
+bool TTextArea::ReadOnly() const {
+    return Editor()->isReadOnly();
+}
+void TTextArea::SetReadOnly(bool readOnly) {
+    Editor()->setReadOnly(readOnly);
+}
 
-void TTextArea::SetFocus() { Editor()->setFocus(Qt::OtherFocusReason); }
-bool TTextArea::Focused() const { return Editor()->hasFocus(); }
+void TTextArea::SetFocus() {
+    Editor()->setFocus(Qt::OtherFocusReason);
+}
+bool TTextArea::Focused() const {
+    return Editor()->hasFocus();
+}
 
-void TTextArea::Undo() { Editor()->undo(); }
+void TTextArea::Undo() {
+    Editor()->undo();
+}
 
 void TTextArea::SetFont(const TFont& font) {
     m_font = font;

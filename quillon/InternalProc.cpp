@@ -42,8 +42,8 @@ void ClearDocument(TMainForm& form) {
 
 void LoadDocument(TMainForm& form, const QString& name) {
     if (!QFileInfo::exists(name)) {
-        MessageDlg(QStringLiteral("没有发现文件   %1").arg(name), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK},
-                   TMsgDlgBtn::mbOK, TMsgDlgBtn::mbOK);
+        MessageDlg(QStringLiteral("没有发现文件   %1").arg(name), TMsgDlgType::mtWarning,
+                   {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbOK);
         return;
     }
     DecodedText doc = DecodeText(ReadWholeFile(name));
@@ -54,8 +54,8 @@ void LoadDocument(TMainForm& form, const QString& name) {
 
 bool AskSaveChanges(TMainForm& form) {
     switch (MessageDlg(QStringLiteral("保存改变吗?"), TMsgDlgType::mtConfirmation,
-                       {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, TMsgDlgBtn::mbYes,
-                       TMsgDlgBtn::mbCancel)) {
+                       {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel},
+                       TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel)) {
     case TModalResult::mrYes:
         SaveDocument(form);
         return true;
@@ -108,22 +108,34 @@ void SaveDocumentAs(TMainForm& form) {
     form.AreaTesto.SetModified(false);
 }
 
-void ExitProgram(TMainForm& form) { form.Close(); }
+void ExitProgram(TMainForm& form) {
+    form.Close();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Edit commands
 
-void EditUndo(TMainForm& form) { form.AreaTesto.Undo(); }
+void EditUndo(TMainForm& form) {
+    form.AreaTesto.Undo();
+}
 
 void EditCut(TMainForm& form) {
     Clipboard::SetAsText(form.AreaTesto.SelText());
     form.AreaTesto.SetSelText(QString());
 }
 
-void EditCopy(TMainForm& form) { Clipboard::SetAsText(form.AreaTesto.SelText()); }
+void EditCopy(TMainForm& form) {
+    Clipboard::SetAsText(form.AreaTesto.SelText());
+}
 
-void EditPaste(TMainForm& form) { form.AreaTesto.SetSelText(Clipboard::AsText()); }
+void EditPaste(TMainForm& form) {
+    form.AreaTesto.SetSelText(Clipboard::AsText());
+}
 
-void EditDelete(TMainForm& form) { form.AreaTesto.SetSelText(QString()); }
+void EditDelete(TMainForm& form) {
+    form.AreaTesto.SetSelText(QString());
+}
 
-void EditSelectAll(TMainForm& form) { form.AreaTesto.SelectAll(); }
+void EditSelectAll(TMainForm& form) {
+    form.AreaTesto.SelectAll();
+}

@@ -148,13 +148,19 @@ void TMainForm::ConnectEvents() {
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
     OnClose = [this](TObject*, TCloseAction& action) { FormClose(action); };
     OnResize = [this](TObject*) { FormResize(); };
-    Image1.OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int) { Image1MouseDown(b); };
+    Image1.OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int) {
+        Image1MouseDown(b);
+    };
     MinimButt.OnClick = [this](TObject*) { MinimButtClick(); };
     MaxNormButt.OnClick = [this](TObject*) { MaxNormButtClick(); };
     Closebutt.OnClick = [this](TObject*) { ClosebuttClick(); };
-    RxWindowHook1.OnAfterMessage = [this](TObject*, TMessage& msg) { RxWindowHook1AfterMessage(msg); };
+    RxWindowHook1.OnAfterMessage = [this](TObject*, TMessage& msg) {
+        RxWindowHook1AfterMessage(msg);
+    };
     AreaTesto.OnChange = [this](TObject*) { AreaTestoChange(); };
-    AreaTesto.OnKeyUp = [this](TObject*, uint16_t& key, TShiftState shift) { AreaTestoKeyUp(key, shift); };
+    AreaTesto.OnKeyUp = [this](TObject*, uint16_t& key, TShiftState shift) {
+        AreaTestoKeyUp(key, shift);
+    };
 
     using Handler = void (TMainForm::*)();
     static constexpr Handler kClicks[] = {
@@ -264,7 +270,9 @@ void TMainForm::FormResize() {
     LayoutFrame();
 }
 
-void TMainForm::Image1MouseDown(TMouseButton) { BeginMoveDrag(); }
+void TMainForm::Image1MouseDown(TMouseButton) {
+    BeginMoveDrag();
+}
 
 void TMainForm::MinimButtClick() {
     // "popup1" plays here once the sound subsystem is connected.
@@ -282,17 +290,22 @@ void TMainForm::MaxNormButtClick() {
     }
 }
 
-void TMainForm::ClosebuttClick() { ExitProgram(*this); }
+void TMainForm::ClosebuttClick() {
+    ExitProgram(*this);
+}
 
 void TMainForm::RxWindowHook1AfterMessage(TMessage& msg) {
-    if (msg.Msg == WM_SIZE && msg.WParam == SIZE_MINIMIZED && WindowState() != TWindowState::wsMinimized)
+    if (msg.Msg == WM_SIZE && msg.WParam == SIZE_MINIMIZED &&
+        WindowState() != TWindowState::wsMinimized)
         RecordWindowState(TWindowState::wsMinimized);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Text area
 
-void TMainForm::AreaTestoChange() { Repaint(); }
+void TMainForm::AreaTestoChange() {
+    Repaint();
+}
 
 void TMainForm::AreaTestoKeyUp(uint16_t& key, TShiftState shift) {
     if (!(shift & ssCtrl))
@@ -306,16 +319,36 @@ void TMainForm::AreaTestoKeyUp(uint16_t& key, TShiftState shift) {
 // ---------------------------------------------------------------------------------------------
 // Menu column
 
-void TMainForm::VelaButton1Click() { RunMenuCommand(*this, 1); }
-void TMainForm::VelaButton2Click() { RunMenuCommand(*this, 2); }
-void TMainForm::VelaButton3Click() { RunMenuCommand(*this, 3); }
-void TMainForm::VelaButton4Click() { RunMenuCommand(*this, 4); }
-void TMainForm::VelaButton5Click() { RunMenuCommand(*this, 5); }
-void TMainForm::VelaButton6Click() { RunMenuCommand(*this, 6); }
-void TMainForm::VelaButton7Click() { RunMenuCommand(*this, 7); }
-void TMainForm::VelaButton8Click() { RunMenuCommand(*this, 8); }
-void TMainForm::VelaButton9Click() { RunMenuCommand(*this, 0); }
-void TMainForm::VelaButton10Click() { RunMenuCommand(*this, 0); }
+void TMainForm::VelaButton1Click() {
+    RunMenuCommand(*this, 1);
+}
+void TMainForm::VelaButton2Click() {
+    RunMenuCommand(*this, 2);
+}
+void TMainForm::VelaButton3Click() {
+    RunMenuCommand(*this, 3);
+}
+void TMainForm::VelaButton4Click() {
+    RunMenuCommand(*this, 4);
+}
+void TMainForm::VelaButton5Click() {
+    RunMenuCommand(*this, 5);
+}
+void TMainForm::VelaButton6Click() {
+    RunMenuCommand(*this, 6);
+}
+void TMainForm::VelaButton7Click() {
+    RunMenuCommand(*this, 7);
+}
+void TMainForm::VelaButton8Click() {
+    RunMenuCommand(*this, 8);
+}
+void TMainForm::VelaButton9Click() {
+    RunMenuCommand(*this, 0);
+}
+void TMainForm::VelaButton10Click() {
+    RunMenuCommand(*this, 0);
+}
 
 void TMainForm::VelaButton1MouseEnter() {
     // "popup2" plays here once the sound subsystem is connected.

@@ -12,8 +12,8 @@
 extern bool WrapText;
 extern bool SoundsOn;
 extern QString EditorFont;
-extern int32_t EditorFontSize;   // points
-extern uint8_t EditorFontStyle;  // bit 0 bold, 1 italic, 2 underline, 3 strike-out
+extern int32_t EditorFontSize;  // points
+extern uint8_t EditorFontStyle; // bit 0 bold, 1 italic, 2 underline, 3 strike-out
 extern TColor InterfaceColor1;
 extern TColor InterfaceColor2;
 extern TColor ButtonNormalColor;

@@ -9,7 +9,7 @@
 
 namespace menu {
 
-inline constexpr int kSlots = 9;     // VelaButton1 to VelaButton9
+inline constexpr int kSlots = 9;       // VelaButton1 to VelaButton9
 inline constexpr int kBackButton = 10; // VelaButton10
 
 // The caption of a code, or the empty string.
@@ -53,6 +53,8 @@ struct Action {
 Action ActionOf(int code);
 
 // The code of a slot at a level: 0 for Back (slot 0), otherwise slot + level.
-inline int CodeOf(int slot, int level) { return slot == 0 ? 0 : slot + level; }
+inline int CodeOf(int slot, int level) {
+    return slot == 0 ? 0 : slot + level;
+}
 
 } // namespace menu

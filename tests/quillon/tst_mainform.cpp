@@ -9,6 +9,7 @@
 #include "NamedMutex.h"
 #include "PlacementMath.h"
 #include "ProgramFunction.h"
+#include "Quillon.h"
 #include "Registry.h"
 #include "Settings.h"
 #include "TestSupport.h"
@@ -71,6 +72,38 @@ private slots:
             QCOMPARE(form->MenuButton(k).Visible(), k <= 5);
     }
 
+    void startupCreatesTheThreeWindowsInOrder() {
+        form.reset();
+        QVERIFY(!TNamedMutex::Exists(QStringLiteral("BV2KQuillon")));
+        auto program = StartProgram(*Application());
+        QVERIFY(TNamedMutex::Exists(QStringLiteral("BV2KQuillon")));
+        const auto& forms = Application()->Forms();
+        QCOMPARE(forms.size(), size_t(3));
+        QVERIFY(dynamic_cast<TMainForm*>(forms[0]));
+        QVERIFY(dynamic_cast<TPOPMenu*>(forms[1]));
+        QVERIFY(dynamic_cast<TAboutForm*>(forms[2]));
+        QCOMPARE(Application()->MainForm(), forms[0]);
+        QCOMPARE(Application()->Title(), QStringLiteral("Quillon 0.9.0 RC1"));
+        for (TForm* f : forms)
+            QVERIFY(!f->IsShowing());
+        QCOMPARE(program->AboutForm->VersionCaption.Caption(), QStringLiteral("0.9.0 RC1"));
+        program.reset();
+        QVERIFY(Application()->Forms().empty());
+        QVERIFY(!TNamedMutex::Exists(QStringLiteral("BV2KQuillon")));
+    }
+
+    void popupMenuRunsAnEditCommandAndHides() {
+        TPOPMenu popup(*form);
+        form->AreaTesto.SetText(QStringLiteral("abc"));
+        popup.ShowForm();
+        QVERIFY(QTest::qWaitForWindowExposed(popup.Handle()));
+        QTest::mouseClick(popup.Selectallbutton.Handle(), Qt::LeftButton);
+        QCOMPARE(form->AreaTesto.SelLength(), 3);
+        QVERIFY(!popup.IsShowing());
+        QCOMPARE(popup.Selectallbutton.Top(), 120);
+        QCOMPARE(popup.Undobutton.Caption(), QStringLiteral("撤销"));
+    }
+
     void regionsAndFrameFollowTheWindowSize_data() {
         QTest::addColumn<int>("w");
         QTest::addColumn<int>("h");
@@ -98,18 +131,18 @@ private slots:
         QCOMPARE(form->MaxNormButt.Left() + 15, form->Closebutt.Left());
         QCOMPARE(form->MinimButt.Left() + 15, form->MaxNormButt.Left());
         QCOMPARE(form->TText.Left() + form->TText.Width(), w - 10);
-        for (TShape* bar : {&form->Hline1, &form->Hline2, &form->Hline3, &form->Hline4, &form->Hline5,
-                            &form->hline6})
+        for (TShape* bar : {&form->Hline1, &form->Hline2, &form->Hline3, &form->Hline4,
+                            &form->Hline5, &form->hline6})
             QCOMPARE(bar->Width(), w);
         QCOMPARE(form->Vline1.Height(), h);
 
         // Real pixels: the bars reach the right edge, the tall bar reaches the lower frame.
         const QImage img = Grab();
-        QCOMPARE(At(img, w - 1, 64 + 3), InterfaceColor1);       // Hline1
-        QCOMPARE(At(img, w - 1, 53 + 3), InterfaceColor2);       // Hline2
+        QCOMPARE(At(img, w - 1, 64 + 3), InterfaceColor1);          // Hline1
+        QCOMPARE(At(img, w - 1, 53 + 3), InterfaceColor2);          // Hline2
         QCOMPARE(At(img, w - 1, h - 25 + 18 + 3), InterfaceColor1); // Hline4
-        QCOMPARE(At(img, 8 + 40, h - 30), InterfaceColor1);      // Vline1 above the lower joiner
-        QCOMPARE(At(img, w - 60, 40), clBlack);                  // inside the title area
+        QCOMPARE(At(img, 8 + 40, h - 30), InterfaceColor1);         // Vline1 above the lower joiner
+        QCOMPARE(At(img, w - 60, 40), clBlack);                     // inside the title area
     }
 
     void maximumSizeIsTheWorkAreaPlusSeven() {
@@ -211,16 +244,19 @@ private slots:
         QTest::addColumn<QRect>("expected");
         // One 800 x 600 screen.
         QTest::addRow("on screen") << QRect(10, 10, 500, 400) << QRect(10, 10, 500, 400);
-        QTest::addRow("partly off, handle reachable") << QRect(700, 500, 500, 400) << QRect(700, 500, 500, 400);
+        QTest::addRow("partly off, handle reachable")
+            << QRect(700, 500, 500, 400) << QRect(700, 500, 500, 400);
         QTest::addRow("right of it") << QRect(900, 10, 500, 400) << QRect(150, 100, 500, 400);
         QTest::addRow("above it") << QRect(10, -500, 500, 400) << QRect(150, 100, 500, 400);
         QTest::addRow("handle just off") << QRect(790, 10, 500, 400) << QRect(150, 100, 500, 400);
-        QTest::addRow("larger than the screen") << QRect(-3000, 0, 1000, 700) << QRect(0, 0, 800, 600);
+        QTest::addRow("larger than the screen")
+            << QRect(-3000, 0, 1000, 700) << QRect(0, 0, 800, 600);
     }
     void placementArithmetic() {
         QFETCH(QRect, stored);
         QFETCH(QRect, expected);
-        const TRect s{stored.left(), stored.top(), stored.left() + stored.width(), stored.top() + stored.height()};
+        const TRect s{stored.left(), stored.top(), stored.left() + stored.width(),
+                      stored.top() + stored.height()};
         const TRect r = placement::BringOntoScreens(s, {TRect{0, 0, 800, 600}});
         QCOMPARE(QRect(r.Left, r.Top, r.Width(), r.Height()), expected);
     }
@@ -345,7 +381,9 @@ private slots:
         Show();
         QString reported;
         Application()->OnException = [&](const QString& m) { reported = m; };
-        form->Closebutt.OnClick = [](TObject*) { throw EFCreateError("Cannot create file /nowhere/x"); };
+        form->Closebutt.OnClick = [](TObject*) {
+            throw EFCreateError("Cannot create file /nowhere/x");
+        };
         PressOnNextModal(QStringLiteral("确定"));
         QTest::mouseClick(form->Closebutt.Handle(), Qt::LeftButton);
         Application()->OnException = nullptr;

@@ -24,7 +24,8 @@ using namespace testsupport;
 namespace {
 
 const QStringList kTop = {"文件", "编辑", "加入日期", "搜索", "帮助", "", "", "", ""};
-const QStringList kFile = {"新建", "打开", "保存", "另存为", "打印", "打印机设置", "配置", "退出", ""};
+const QStringList kFile = {"新建",       "打开", "保存", "另存为", "打印",
+                           "打印机设置", "配置", "退出", ""};
 const QStringList kEdit = {"撤销", "剪切", "复制", "粘贴", "删除", "全选", "", "", ""};
 const QStringList kSearch = {"查找", "替换", "", "", "", "", "", "", ""};
 const QStringList kHelp = {"内容", "关于", "关于 BV2000", "", "", "", "", "", ""};
@@ -42,7 +43,7 @@ class TestMenu : public QObject {
         QStringList out;
         for (int k = 1; k <= 10; ++k)
             out << (form->MenuButton(k).Handle()->isVisible() ? form->MenuButton(k).Caption()
-                                                               : QStringLiteral("-"));
+                                                              : QStringLiteral("-"));
         return out;
     }
     static QStringList Shown(const QStringList& captions, int n, bool back) {
@@ -78,13 +79,18 @@ private slots:
         QTest::addRow("start") << QList<int>{} << 0 << Shown(kTop, 5, false) << kTop;
         QTest::addRow("file") << QList<int>{1} << 10 << Shown(kFile, 8, true) << kFile;
         QTest::addRow("edit") << QList<int>{2} << 20 << Shown(kEdit, 6, true) << kEdit;
-        QTest::addRow("third opens insert date") << QList<int>{3} << 50 << Shown(kDate, 6, true) << kDate;
-        QTest::addRow("fourth opens search") << QList<int>{4} << 30 << Shown(kSearch, 2, true) << kSearch;
+        QTest::addRow("third opens insert date")
+            << QList<int>{3} << 50 << Shown(kDate, 6, true) << kDate;
+        QTest::addRow("fourth opens search")
+            << QList<int>{4} << 30 << Shown(kSearch, 2, true) << kSearch;
         QTest::addRow("help") << QList<int>{5} << 40 << Shown(kHelp, 3, true) << kHelp;
         QTest::addRow("back from file") << QList<int>{1, 10} << 0 << Shown(kTop, 5, false) << kTop;
-        QTest::addRow("file, back, search") << QList<int>{1, 10, 4} << 30 << Shown(kSearch, 2, true) << kSearch;
-        QTest::addRow("a command keeps the level") << QList<int>{2, 6} << 20 << Shown(kEdit, 6, true) << kEdit;
-        QTest::addRow("unbuilt command keeps the level") << QList<int>{5, 1} << 40 << Shown(kHelp, 3, true) << kHelp;
+        QTest::addRow("file, back, search")
+            << QList<int>{1, 10, 4} << 30 << Shown(kSearch, 2, true) << kSearch;
+        QTest::addRow("a command keeps the level")
+            << QList<int>{2, 6} << 20 << Shown(kEdit, 6, true) << kEdit;
+        QTest::addRow("unbuilt command keeps the level")
+            << QList<int>{5, 1} << 40 << Shown(kHelp, 3, true) << kHelp;
     }
     void clickingThroughTheTree() {
         QFETCH(QList<int>, clicks);
@@ -150,12 +156,24 @@ private slots:
         QTest::addColumn<int>("selStart");
         QTest::addColumn<int>("selLength");
         // The text is "hello world" with "world" selected unless the row says otherwise.
-        QTest::addRow("cut") << 2 << "x" << "hello " << "world" << 6 << 0;
-        QTest::addRow("copy") << 3 << "x" << "hello world" << "world" << 6 << 5;
-        QTest::addRow("paste replaces the selection") << 4 << "there" << "hello there" << "there" << 11 << 0;
-        QTest::addRow("paste with an image deletes the selection") << 4 << "<image>" << "hello " << "<image>" << 6 << 0;
-        QTest::addRow("delete") << 5 << "x" << "hello " << "x" << 6 << 0;
-        QTest::addRow("select all") << 6 << "x" << "hello world" << "x" << 0 << 11;
+        QTest::addRow("cut") << 2 << "x"
+                             << "hello "
+                             << "world" << 6 << 0;
+        QTest::addRow("copy") << 3 << "x"
+                              << "hello world"
+                              << "world" << 6 << 5;
+        QTest::addRow("paste replaces the selection") << 4 << "there"
+                                                      << "hello there"
+                                                      << "there" << 11 << 0;
+        QTest::addRow("paste with an image deletes the selection") << 4 << "<image>"
+                                                                   << "hello "
+                                                                   << "<image>" << 6 << 0;
+        QTest::addRow("delete") << 5 << "x"
+                                << "hello "
+                                << "x" << 6 << 0;
+        QTest::addRow("select all") << 6 << "x"
+                                    << "hello world"
+                                    << "x" << 0 << 11;
     }
     void editCommandsFromTheMenu() {
         QFETCH(int, slot);

@@ -127,9 +127,15 @@ void CancelNextModal() {
     });
 }
 
-SeenDialog LastSeenDialog() { return g_seen; }
-int PendingAnswers() { return static_cast<int>(g_queue.size()); }
-int MissedAnswers() { return g_missed; }
+SeenDialog LastSeenDialog() {
+    return g_seen;
+}
+int PendingAnswers() {
+    return static_cast<int>(g_queue.size());
+}
+int MissedAnswers() {
+    return g_missed;
+}
 void ResetAnswers() {
     g_queue.clear();
     g_missed = 0;

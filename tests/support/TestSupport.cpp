@@ -31,6 +31,8 @@ void IsolateEnvironment() {
     std::atexit([] { g_root.reset(); });
 }
 
-QString ConfigHome() { return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")); }
+QString ConfigHome() {
+    return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+}
 
 } // namespace testsupport

@@ -31,8 +31,8 @@ QString ConfigHome();
 #define QUILLON_TEST_MAIN_APP(TestClass)                                                           \
     int main(int argc, char** argv) {                                                              \
         testsupport::IsolateEnvironment();                                                         \
-        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"             \
-                                                                         : qgetenv("QT_QPA_PLATFORM")); \
+        qputenv("QT_QPA_PLATFORM",                                                                 \
+                qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));  \
         TApplication app(argc, argv);                                                              \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

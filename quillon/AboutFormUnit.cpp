@@ -1,0 +1,66 @@
+#include "AboutFormUnit.h"
+
+TAboutForm* AboutForm = nullptr;
+
+namespace {
+
+TFont FontOf(const char16_t* name, int pixels, TColor color, uint8_t style = 0) {
+    TFont f;
+    f.Name = QString::fromUtf16(name);
+    f.SetHeight(pixels);
+    f.Color = color;
+    f.Style = style;
+    return f;
+}
+
+void Bar(TShape& s, int l, int t, int w, int h) {
+    s.SetBounds(l, t, w, h);
+    s.SetBrushColor(clBlue);
+    s.SetPenColor(clBlue);
+}
+
+} // namespace
+
+TAboutForm::TAboutForm() {
+    AboutForm = this;
+    SetToolFrame();
+    SetClientSize(347, 163);
+    CenterOnScreen();
+
+    Bevel1.SetBounds(0, 0, 347, 163);
+    Prog.SetAutoSize(false);
+    Prog.SetTransparent(false);
+    Prog.SetFont(FontOf(u"Vela TNG Monitors", 48, clWhite));
+    Prog.SetCaption(QStringLiteral("Quillon"));
+    Prog.SetBounds(80, 32, 164, 67);
+    VersionCaption.SetAutoSize(false);
+    VersionCaption.SetFont(FontOf(u"Vela TNG Monitors", 21, clYellow));
+    VersionCaption.SetCaption(QStringLiteral("V0.00 Beta"));
+    VersionCaption.SetBounds(240, 88, 79, 29);
+    VelaButton1.SetBounds(248, 130, 90, 29);
+    VelaButton1.SetBStyle(TBStyle::stRound);
+    VelaButton1.SetHColor(0xFF8000);
+    VelaButton1.SetFont(FontOf(u"宋体", 19, clWhite));
+    VelaButton1.SetCaption(QStringLiteral("确定"));
+    Bar(Shape1, 2, 24, 47, 137);
+    Bar(Shape2, 56, 2, 289, 7);
+    Label1.SetFont(FontOf(u"MS Sans Serif", 11, 0xFFFF00, fsUnderline));
+    Label1.SetCursor(TCursor::crHandPoint);
+    Label1.SetLeft(96);
+    Label1.SetTop(96);
+    VelaJoiner1.SetBounds(2, 2, 64, 25);
+    VelaJoiner1.SetJStyle(TJStyle::stDownRight);
+    VelaJoiner1.SetColor(clBlue);
+
+    VelaButton1.OnClick = [this](TObject*) { VelaButton1Click(); };
+    FormCreate();
+}
+
+void TAboutForm::FormCreate() {
+    VersionCaption.SetCaption(QStringLiteral("0.9.0 RC1"));
+}
+
+void TAboutForm::VelaButton1Click() {
+    // The sound "WARNING" plays to its end here once the sound subsystem is connected.
+    SetModalResult(TModalResult::mrOk);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The editor's own about window: a small borderless black panel in the themed style with the
+// product name, the version and the maker's web address.
+
+#include "Controls.h"
+#include "Forms.h"
+#include "VelaComponents.h"
+
+class TAboutForm : public TForm {
+public:
+    TAboutForm();
+
+    TBevel Bevel1{this};
+    TLabel Prog{this};
+    TLabel VersionCaption{this};
+    TVelaButton VelaButton1{this};
+    TShape Shape1{this};
+    TShape Shape2{this};
+    TLabel Label1{this};
+    TVelaJoiner VelaJoiner1{this};
+
+    void FormCreate();
+    void VelaButton1Click();
+};
+
+extern TAboutForm* AboutForm;
