@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -375,6 +376,27 @@ private slots:
         LoadSettings();
         QCOMPARE(WrapText, true);
         QCOMPARE(SoundsOn, false);
+    }
+
+    void aSettingsWriteErrorKeepsTheWindowOpen() {
+        Show();
+        // A regular file where the settings folder belongs: nothing can be written there.
+        const QString folder = QFileInfo(TRegistry::DefaultFilePath()).absolutePath();
+        QDir(folder).removeRecursively();
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QString reported;
+        Application()->OnException = [&](const QString& m) { reported = m; };
+        PressOnNextModal(QStringLiteral("确定"));
+        form->Close();
+        Application()->OnException = nullptr;
+        QFile::remove(folder);
+        QCOMPARE(reported, QStringLiteral("Failed to set data for 'WrapText'."));
+        QVERIFY(form->IsShowing());
+        // Once the cause is gone, closing works.
+        form->Close();
+        QVERIFY(!form->IsShowing());
     }
 
     void errorsReachTheGeneralErrorBox() {
