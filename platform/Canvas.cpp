@@ -35,14 +35,19 @@ void TCanvas::FillRect(const TRect& rect) {
         m_painter->fillRect(QRect(l, t, r - l, b - t), bridge::ToQColor(Brush.Color));
 }
 
-void TCanvas::Rectangle(int l, int t, int r, int b) {
-    if (!m_painter)
-        return;
+namespace {
+// Puts reversed coordinates in order; false for a box that covers no pixel.
+bool OrderBox(int& l, int& t, int& r, int& b) {
     if (r < l)
         std::swap(l, r);
     if (b < t)
         std::swap(t, b);
-    if (r - l <= 0 || b - t <= 0)
+    return r > l && b > t;
+}
+} // namespace
+
+void TCanvas::Rectangle(int l, int t, int r, int b) {
+    if (!m_painter || !OrderBox(l, t, r, b))
         return;
     if (Brush.Style == TBrushStyle::bsSolid)
         m_painter->fillRect(QRect(l, t, r - l, b - t), bridge::ToQColor(Brush.Color));
@@ -92,13 +97,7 @@ struct EllipseRows {
 } // namespace
 
 void TCanvas::Ellipse(int l, int t, int r, int b) {
-    if (!m_painter)
-        return;
-    if (r < l)
-        std::swap(l, r);
-    if (b < t)
-        std::swap(t, b);
-    if (r - l <= 0 || b - t <= 0)
+    if (!m_painter || !OrderBox(l, t, r, b))
         return;
     const EllipseRows e{r - l, b - t, l, t};
     const int yFirst = std::max(t, -1), yLast = std::min(b - 1, m_height);
