@@ -67,11 +67,9 @@ TModalResult ResultOf(TMsgDlgBtn b) {
     return TModalResult::mrNone;
 }
 
-} // namespace
-
-TModalResult MessageDlg(const QString& message, TMsgDlgType type,
-                        std::initializer_list<TMsgDlgBtn> buttons, TMsgDlgBtn defaultButton,
-                        TMsgDlgBtn escapeButton) {
+TModalResult ShowMessageBox(const QString& message, TMsgDlgType type,
+                            std::initializer_list<TMsgDlgBtn> buttons, TMsgDlgBtn defaultButton,
+                            TMsgDlgBtn escapeButton, const QPoint* at) {
     QMessageBox box(IconOf(type), CaptionOf(type), message);
     std::vector<std::pair<QPushButton*, TMsgDlgBtn>> made;
     // Shown in the platform's fixed order, whatever order the caller lists them in.
@@ -87,7 +85,9 @@ TModalResult MessageDlg(const QString& message, TMsgDlgType type,
             box.setEscapeButton(pb);
     }
     box.adjustSize();
-    if (QScreen* s = QGuiApplication::primaryScreen())
+    if (at)
+        box.move(*at);
+    else if (QScreen* s = QGuiApplication::primaryScreen())
         box.move(s->availableGeometry().center() - box.rect().center());
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
@@ -95,6 +95,21 @@ TModalResult MessageDlg(const QString& message, TMsgDlgType type,
         if (pb == clicked)
             return ResultOf(b);
     return ResultOf(escapeButton);
+}
+
+} // namespace
+
+TModalResult MessageDlg(const QString& message, TMsgDlgType type,
+                        std::initializer_list<TMsgDlgBtn> buttons, TMsgDlgBtn defaultButton,
+                        TMsgDlgBtn escapeButton) {
+    return ShowMessageBox(message, type, buttons, defaultButton, escapeButton, nullptr);
+}
+
+TModalResult MessageDlgPos(const QString& message, TMsgDlgType type,
+                           std::initializer_list<TMsgDlgBtn> buttons, TMsgDlgBtn defaultButton,
+                           TMsgDlgBtn escapeButton, int x, int y) {
+    const QPoint at(x, y);
+    return ShowMessageBox(message, type, buttons, defaultButton, escapeButton, &at);
 }
 
 std::vector<TFileFilter> ParseFileFilter(const QString& filter) {

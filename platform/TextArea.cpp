@@ -122,6 +122,20 @@ void TTextArea::SelectAll() {
     Editor()->selectAll();
 }
 
+void TTextArea::ReplaceRange(int start, int length, const QString& text) {
+    QTextCursor c(Editor()->document());
+    c.setPosition(std::clamp(start, 0, TextLength()));
+    c.setPosition(std::clamp(start + length, 0, TextLength()), QTextCursor::KeepAnchor);
+    c.insertText(text);
+    Editor()->setTextCursor(c);
+}
+
+void TTextArea::Select(int start, int length) {
+    SetSelStart(start);
+    SetSelLength(length);
+    Editor()->ensureCursorVisible();
+}
+
 bool TTextArea::Modified() const {
     return Editor()->document()->isModified();
 }

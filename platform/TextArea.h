@@ -32,6 +32,12 @@ public:
     // Replaces the selection as one undoable edit.
     void SetSelText(const QString& text);
     void SelectAll();
+    // Replaces `length` characters from `start` with `text` as one undoable edit; the selection
+    // becomes empty at the end of the new text.
+    void ReplaceRange(int start, int length, const QString& text);
+
+    // Selects `length` characters from `start` and scrolls them into view.
+    void Select(int start, int length);
 
     bool Modified() const;
     void SetModified(bool modified);

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "InternalProc.h"
 #include "ProgramFunction.h"
+#include "SearchReplace.h"
 #include "Settings.h"
 
 #include <QFileInfo>
@@ -114,6 +115,7 @@ void TMainForm::BuildLayout() {
     PlaceJoiner(VelaJoiner6, 8, 112, TJStyle::stUpRight);
     PlaceBar(hline6, 102, 131, W, 6);
     Botarea.SetBounds(104, 16, 562, 105);
+    BuildSearchPages();
 
     // Lower frame.
     Panel2.SetHeight(25);
@@ -143,6 +145,40 @@ void TMainForm::BuildLayout() {
     Realign();
 }
 
+void TMainForm::BuildSearchPages() {
+    const auto label = [](TLabel& l, int left, int top, const char16_t* text) {
+        l.SetFont(SongTi(14, clWhite));
+        l.SetAutoSize(false);
+        l.SetCaption(QString::fromUtf16(text));
+        l.SetBounds(left, top, l.Width(), 18);
+    };
+    const auto edit = [](TEdit& e, int left, int top, int width) {
+        e.SetFont(SongTi(13, clWhite));
+        e.SetBounds(left, top, width, 21);
+    };
+    const auto button = [](TVelaButton& b, int left, int top, const char16_t* text) {
+        b.SetBStyle(TBStyle::stRound);
+        b.SetFont(SongTi(14, clWhite));
+        b.SetCaption(QString::fromUtf16(text));
+        b.SetBounds(left, top, 81, 25);
+    };
+    label(Label6, 0, 8, u"查找文本");
+    Label6.SetWidth(57);
+    edit(TTS, 0, 32, 193);
+    button(SearchButton, 0, 64, u"搜索");
+    button(SearchCloseBut, 88, 64, u"关闭");
+    label(Label11, 0, 4, u"查找文本");
+    Label11.SetWidth(57);
+    edit(SRtts, 0, 26, 209);
+    label(Label12, 0, 52, u"替换为");
+    Label12.SetWidth(60);
+    edit(ttr, 0, 73, 209);
+    button(SRSearch, 224, 22, u"搜索");
+    button(SRReplace, 312, 23, u"替换");
+    button(SRReplaceAll, 224, 61, u"全部替换");
+    button(SRClose, 312, 61, u"关闭");
+}
+
 void TMainForm::ConnectEvents() {
     OnShow = [this](TObject*) { FormShow(); };
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
@@ -163,6 +199,15 @@ void TMainForm::ConnectEvents() {
     };
 
     using Handler = void (TMainForm::*)();
+    const std::pair<TVelaButton*, Handler> panelButtons[] = {
+        {&SearchButton, &TMainForm::SearchButtonClick}, {&SearchCloseBut, &TMainForm::SearchCloseButClick},
+        {&SRSearch, &TMainForm::SRSearchClick},         {&SRReplace, &TMainForm::SRReplaceClick},
+        {&SRReplaceAll, &TMainForm::SRReplaceAllClick}, {&SRClose, &TMainForm::SRCloseClick}};
+    for (auto [button, h] : panelButtons)
+        button->OnClick = [this, h = h](TObject*) { (this->*h)(); };
+    TTS.OnChange = [this](TObject*) { TTSChange(); };
+    SRtts.OnChange = [this](TObject*) { TTSChange(); };
+
     static constexpr Handler kClicks[] = {
         &TMainForm::VelaButton1Click, &TMainForm::VelaButton2Click, &TMainForm::VelaButton3Click,
         &TMainForm::VelaButton4Click, &TMainForm::VelaButton5Click, &TMainForm::VelaButton6Click,
@@ -192,8 +237,9 @@ void TMainForm::ApplyTheme() {
     for (TVelaButton* b : {&MinimButt, &MaxNormButt, &Closebutt})
         b->SetNColor(InterfaceColor2);
 
-    // The bottom panel's six buttons join these when the search and replace pages are built.
-    for (TVelaButton* b : m_menuButtons) {
+    std::vector<TVelaButton*> themed(m_menuButtons.begin(), m_menuButtons.end());
+    themed.insert(themed.end(), {&SearchButton, &SearchCloseBut, &SRSearch, &SRReplace, &SRReplaceAll, &SRClose});
+    for (TVelaButton* b : themed) {
         b->SetNColor(ButtonNormalColor);
         b->SetHColor(ButtonHighlightColor);
         TFont f = b->Font();
@@ -247,6 +293,8 @@ void TMainForm::FormShow() {
     Invalidate();
     // The sound "START" plays here once the sound subsystem is connected.
     DialogContainer.SetHeight(0);
+    // Typing goes into the text from the start, never into a field of the closed panel.
+    AreaTesto.SetFocus();
 }
 
 void TMainForm::FormCloseQuery(bool& canClose) {
@@ -315,6 +363,79 @@ void TMainForm::AreaTestoKeyUp(uint16_t& key, TShiftState shift) {
     else if (key == vk::Home)
         AreaTesto.SetSelStart(0);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Search and replace panel
+
+void TMainForm::ShowPanelPage(TTabSheet& page, TEdit& searchText) {
+    const int selected = AreaTesto.SelLength();
+    if (selected > 0 && selected < 30)
+        searchText.SetText(AreaTesto.SelText());
+    SearchTextChanged = false;
+    Botarea.SetActivePage(&page);
+    ShowDialogContainer(*this, true);
+}
+
+void TMainForm::ShowSearchPanel() { ShowPanelPage(SearchTab, TTS); }
+void TMainForm::ShowReplacePanel() { ShowPanelPage(SearchReplaceTab, SRtts); }
+
+int TMainForm::SearchStart() {
+    int start = AreaTesto.SelLength() != 0 ? AreaTesto.SelStart() + AreaTesto.SelLength() : 0;
+    if (SearchTextChanged) {
+        SearchTextChanged = false;
+        start = 0;
+    }
+    return start;
+}
+
+void TMainForm::InformBelowWindow(const QString& message) {
+    // Its top-left corner at the window's lower-left corner, even where that is off the screen.
+    MessageDlgPos(message, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK,
+                  TMsgDlgBtn::mbOK, Left(), Top() + Height());
+}
+
+void TMainForm::FindNext(const QString& text) {
+    const int start = SearchStart();
+    const int p = search::Find(AreaTesto.Text(), text, start, AreaTesto.TextLength() - start);
+    if (p < 0) {
+        InformBelowWindow(QStringLiteral("未发现搜索的字串!"));
+        return;
+    }
+    AreaTesto.SetFocus();
+    AreaTesto.Select(p, static_cast<int>(text.size()));
+}
+
+void TMainForm::SearchButtonClick() { FindNext(TTS.Text()); }
+void TMainForm::SRSearchClick() { FindNext(SRtts.Text()); }
+
+void TMainForm::SRReplaceClick() {
+    AreaTesto.SetSelText(ttr.Text());
+    RunMenuCommand(*this, 1);
+}
+
+void TMainForm::SRReplaceAllClick() {
+    const int start = SearchStart();
+    const QString before = AreaTesto.Text();
+    const search::ReplaceAllResult r = search::ReplaceAll(before, SRtts.Text(), ttr.Text(), start,
+                                                          static_cast<int>(before.size()) - start);
+    if (r.count > 0) {
+        // One undoable edit over the part that changed.
+        const int prefix = r.firstChange;
+        int suffix = 0;
+        const int maxSuffix = static_cast<int>(std::min(before.size(), r.text.size())) - prefix;
+        while (suffix < maxSuffix && before[before.size() - 1 - suffix] == r.text[r.text.size() - 1 - suffix])
+            ++suffix;
+        AreaTesto.SetFocus();
+        AreaTesto.ReplaceRange(prefix, static_cast<int>(before.size()) - prefix - suffix,
+                               r.text.mid(prefix, r.text.size() - prefix - suffix));
+        AreaTesto.SetSelStart(r.caret);
+    }
+    InformBelowWindow(QStringLiteral("完成!"));
+}
+
+void TMainForm::SearchCloseButClick() { ShowDialogContainer(*this, false); }
+void TMainForm::SRCloseClick() { ShowDialogContainer(*this, false); }
+void TMainForm::TTSChange() { SearchTextChanged = true; }
 
 // ---------------------------------------------------------------------------------------------
 // Menu column

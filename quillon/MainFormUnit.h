@@ -5,6 +5,7 @@
 
 #include "Controls.h"
 #include "Dialogs.h"
+#include "Edit.h"
 #include "Forms.h"
 #include "Placement.h"
 #include "TextArea.h"
@@ -44,6 +45,20 @@ public:
     TVelaJoiner VelaJoiner6{&DialogContainer};
     TShape hline6{&DialogContainer};
     TPageControl Botarea{&DialogContainer};
+    TTabSheet SearchTab{&Botarea};
+    TLabel Label6{&SearchTab};
+    TEdit TTS{&SearchTab};
+    TVelaButton SearchButton{&SearchTab};
+    TVelaButton SearchCloseBut{&SearchTab};
+    TTabSheet SearchReplaceTab{&Botarea};
+    TLabel Label11{&SearchReplaceTab};
+    TEdit SRtts{&SearchReplaceTab};
+    TLabel Label12{&SearchReplaceTab};
+    TEdit ttr{&SearchReplaceTab};
+    TVelaButton SRSearch{&SearchReplaceTab};
+    TVelaButton SRReplace{&SearchReplaceTab};
+    TVelaButton SRReplaceAll{&SearchReplaceTab};
+    TVelaButton SRClose{&SearchReplaceTab};
 
     // ---- Lower frame
     TPanel Panel2{this};
@@ -100,6 +115,19 @@ public:
     void AreaTestoChange();
     void AreaTestoKeyUp(uint16_t& key, TShiftState shift);
 
+    // Search and replace panel. A search text edited since the last search makes the next one
+    // start at the top.
+    bool SearchTextChanged = false;
+    void ShowSearchPanel();
+    void ShowReplacePanel();
+    void SearchButtonClick();
+    void SearchCloseButClick();
+    void SRSearchClick();
+    void SRReplaceClick();
+    void SRReplaceAllClick();
+    void SRCloseClick();
+    void TTSChange();
+
     // Menu column.
     void VelaButton1Click();
     void VelaButton2Click();
@@ -115,6 +143,12 @@ public:
 
 private:
     void BuildLayout();
+    void BuildSearchPages();
+    // Where the next search starts: behind the selection, or at the top.
+    int SearchStart();
+    void FindNext(const QString& text);
+    void ShowPanelPage(TTabSheet& page, TEdit& searchText);
+    void InformBelowWindow(const QString& message);
     void ConnectEvents();
     std::array<TVelaButton*, 10> m_menuButtons{};
 };

@@ -76,13 +76,17 @@ void RunMenuCommand(TMainForm& form, int slot) {
     case Command::EditSelectAll:
         EditSelectAll(form);
         break;
-    // Connected as their subsystems land: printing, the configuration dialog, the search and
-    // replace panel, help, the about forms and date insertion.
+    case Command::ShowSearchPanel:
+        form.ShowSearchPanel();
+        break;
+    case Command::ShowReplacePanel:
+        form.ShowReplacePanel();
+        break;
+    // Connected as their subsystems land: printing, the configuration dialog, help, the about
+    // forms and date insertion.
     case Command::PrintDocument:
     case Command::PrinterSetup:
     case Command::ShowConfiguration:
-    case Command::ShowSearchPanel:
-    case Command::ShowReplacePanel:
     case Command::ShowHelp:
     case Command::ShowAboutForm:
     case Command::BAboutBox:

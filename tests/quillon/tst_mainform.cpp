@@ -71,6 +71,7 @@ private slots:
         QCOMPARE(form->ClientHeight(), 374);
         for (int k = 1; k <= 10; ++k)
             QCOMPARE(form->MenuButton(k).Visible(), k <= 5);
+        QTRY_VERIFY(form->AreaTesto.Focused());
     }
 
     void startupCreatesTheThreeWindowsInOrder() {

@@ -1,0 +1,198 @@
+// The search and replace panel through the real form: opening it from the menu, find next,
+// replace, replace all, the information boxes and closing.
+
+#include "Application.h"
+#include "InternalProc.h"
+#include "MainFormUnit.h"
+#include "ModalHelper.h"
+#include "ProgramFunction.h"
+#include "Settings.h"
+#include "TestSupport.h"
+
+#include <QAbstractButton>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+using namespace testsupport;
+
+class TestSearchPanel : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TMainForm> form;
+    QPoint boxAt;
+
+    void Click(TControl& c) { QTest::mouseClick(c.Handle(), Qt::LeftButton); }
+    void OpenFromMenu(int slot) {
+        EnterMenuLevel(*form, 30);
+        Click(form->MenuButton(slot));
+    }
+    // Answers the next information box with its OK button, noting where it stood.
+    void ExpectInformation() {
+        AnswerNextModal([this](QWidget* box) {
+            boxAt = box->pos();
+            for (auto* b : box->findChildren<QAbstractButton*>())
+                if (b->text() == QStringLiteral("确定"))
+                    b->click();
+        });
+    }
+    void SetText(const QString& text, int selStart = 0, int selLength = 0) {
+        form->AreaTesto.SetText(text);
+        form->AreaTesto.SetSelStart(selStart);
+        form->AreaTesto.SetSelLength(selLength);
+    }
+    QPair<int, int> Selection() { return {form->AreaTesto.SelStart(), form->AreaTesto.SelLength()}; }
+
+private slots:
+    void init() {
+        ResetAnswers();
+        ResetSettingsToDefaults();
+        form = std::make_unique<TMainForm>();
+        form->ShowForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form->Handle()));
+    }
+    void cleanup() {
+        QCOMPARE(PendingAnswers(), 0);
+        QCOMPARE(MissedAnswers(), 0);
+        form.reset();
+    }
+
+    void openingTakesAShortSelectionAsTheSearchText_data() {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<bool>("taken");
+        QTest::addRow("find, a word") << 1 << 5 << true;
+        QTest::addRow("find, 29 characters") << 1 << 29 << true;
+        QTest::addRow("find, 30 characters") << 1 << 30 << false;
+        QTest::addRow("find, nothing selected") << 1 << 0 << false;
+        QTest::addRow("replace, a word") << 2 << 5 << true;
+    }
+    void openingTakesAShortSelectionAsTheSearchText() {
+        QFETCH(int, slot);
+        QFETCH(int, selLength);
+        QFETCH(bool, taken);
+        SetText(QString(40, QLatin1Char('q')), 0, selLength);
+        TEdit& searchText = slot == 1 ? form->TTS : form->SRtts;
+        searchText.SetText(QStringLiteral("before"));
+        OpenFromMenu(slot);
+        QCOMPARE(form->Botarea.ActivePage(), slot == 1 ? &form->SearchTab : &form->SearchReplaceTab);
+        QCOMPARE(form->DialogContainer.Height(), 144);
+        QVERIFY(form->SearchTab.Handle()->isVisible() == (slot == 1));
+        QCOMPARE(searchText.Text(), taken ? QString(selLength, QLatin1Char('q')) : QStringLiteral("before"));
+        QVERIFY(!form->SearchTextChanged);
+        QVERIFY(form->ttr.Text().isEmpty());
+    }
+
+    void findNextWalksThroughTheText() {
+        SetText(QStringLiteral("one Two two TWO"), 4, 3); // "Two" selected
+        OpenFromMenu(1);
+        QCOMPARE(form->TTS.Text(), QStringLiteral("Two"));
+        Click(form->SearchButton); // the selected one is skipped
+        QCOMPARE(Selection(), qMakePair(8, 3));
+        QVERIFY(form->AreaTesto.Focused());
+        Click(form->SearchButton);
+        QCOMPARE(Selection(), qMakePair(12, 3));
+        QCOMPARE(form->AreaTesto.SelText(), QStringLiteral("TWO"));
+        // After the last one: not found, again and again, the selection kept.
+        for (int i = 0; i < 2; ++i) {
+            ExpectInformation();
+            Click(form->SearchButton);
+            QCOMPARE(LastSeenDialog().title, QStringLiteral("信息"));
+            QVERIFY(LastSeenDialog().labels.contains(QStringLiteral("未发现搜索的字串!")));
+            QCOMPARE(boxAt, QPoint(form->Left(), form->Top() + form->Height()));
+            QCOMPARE(Selection(), qMakePair(12, 3));
+        }
+        // Editing the search text, even back to the same, starts again at the top.
+        form->TTS.SetText(QStringLiteral("tw"));
+        form->TTS.SetText(QStringLiteral("two"));
+        Click(form->SearchButton);
+        QCOMPARE(Selection(), qMakePair(4, 3));
+    }
+
+    void withoutASelectionTheSearchStartsAtTheTop() {
+        SetText(QStringLiteral("ab ab ab"), 7);
+        form->SRtts.SetText(QStringLiteral("ab"));
+        OpenFromMenu(2);
+        Click(form->SRSearch);
+        QCOMPARE(Selection(), qMakePair(0, 2));
+    }
+
+    void replaceReplacesTheSelectionThenRunsTheFirstSlot() {
+        SetText(QStringLiteral("hello world"), 6, 5);
+        OpenFromMenu(2); // from the search level the first slot is the find page
+        form->ttr.SetText(QStringLiteral("there"));
+        Click(form->SRReplace);
+        QCOMPARE(form->AreaTesto.Text(), QStringLiteral("hello there"));
+        QCOMPARE(form->Botarea.ActivePage(), &form->SearchTab);
+        // With nothing selected the replacement goes in at the caret.
+        ShowDialogContainer(*form, false);
+        form->ShowReplacePanel();
+        form->AreaTesto.SetSelStart(5);
+        form->ttr.SetText(QStringLiteral(","));
+        Click(form->SRReplace);
+        QCOMPARE(form->AreaTesto.Text(), QStringLiteral("hello, there"));
+    }
+
+    void replaceAllIsOneUndoableStep() {
+        SetText(QStringLiteral("abcb\nb"));
+        form->AreaTesto.SetModified(false);
+        form->ShowReplacePanel();
+        form->SRtts.SetText(QStringLiteral("B"));
+        form->ttr.SetText(QStringLiteral("c"));
+        ExpectInformation();
+        Click(form->SRReplaceAll);
+        QVERIFY(LastSeenDialog().labels.contains(QStringLiteral("完成!")));
+        QCOMPARE(boxAt, QPoint(form->Left(), form->Top() + form->Height()));
+        QCOMPARE(form->AreaTesto.Text(), QStringLiteral("accc\nc"));
+        QCOMPARE(Selection(), qMakePair(6, 0));
+        QVERIFY(form->AreaTesto.Modified());
+        EditUndo(*form);
+        QCOMPARE(form->AreaTesto.Text(), QStringLiteral("abcb\nb"));
+    }
+
+    void replaceAllStartsBehindTheSelection() {
+        SetText(QStringLiteral("b b b"), 2, 1);
+        form->ShowReplacePanel(); // takes the selected "b" as the search text
+        form->ttr.SetText(QStringLiteral("x"));
+        ExpectInformation();
+        Click(form->SRReplaceAll);
+        QCOMPARE(form->AreaTesto.Text(), QStringLiteral("b b x"));
+    }
+
+    void replaceAllWithNothingToDoStillSaysDone() {
+        SetText(QStringLiteral("abc"));
+        form->ShowReplacePanel();
+        form->SRtts.SetText(QStringLiteral("zzz"));
+        ExpectInformation();
+        Click(form->SRReplaceAll);
+        QVERIFY(LastSeenDialog().labels.contains(QStringLiteral("完成!")));
+        QVERIFY(!form->AreaTesto.Modified());
+    }
+
+    void closeButtonsGiveTheColumnBack() {
+        for (TVelaButton* close : {&form->SearchCloseBut, &form->SRClose}) {
+            OpenFromMenu(close == &form->SearchCloseBut ? 1 : 2);
+            for (int k = 1; k <= 10; ++k)
+                QVERIFY(!form->MenuButton(k).Handle()->isVisible());
+            Click(*close);
+            QCOMPARE(form->DialogContainer.Height(), 0);
+            QVERIFY(form->MenuButton(1).Handle()->isVisible());
+            QVERIFY(form->MenuButton(10).Handle()->isVisible());
+            QCOMPARE(form->MenuButton(1).Caption(), QStringLiteral("查找"));
+        }
+    }
+
+    void pagesAreLaidOutAsDesigned() {
+        form->ShowReplacePanel();
+        QCOMPARE(form->Botarea.Handle()->geometry(), QRect(104, 16, 562, 105));
+        QCOMPARE(form->SRReplaceAll.Handle()->geometry(), QRect(224, 61, 81, 25));
+        QCOMPARE(form->SRtts.Handle()->geometry(), QRect(0, 26, 209, 21));
+        QCOMPARE(form->SRReplaceAll.BStyle(), TBStyle::stRound);
+        QCOMPARE(form->SRReplaceAll.NColor(), ButtonNormalColor);
+        QCOMPARE(form->SRReplaceAll.Caption(), QStringLiteral("全部替换"));
+    }
+};
+
+QUILLON_TEST_MAIN_APP(TestSearchPanel)
+#include "tst_search.moc"
