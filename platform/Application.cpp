@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -113,6 +114,15 @@ QString TApplication::WithFullStop(const QString& message) {
     if (message.isEmpty() || stops.contains(message.back()))
         return message;
     return message + QLatin1Char('.');
+}
+
+void TApplication::MessageBox(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, m_title, text);
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.adjustSize();
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        box.move(s->availableGeometry().center() - box.rect().center());
+    box.exec();
 }
 
 void TApplication::ShowException(const std::exception& e) {

@@ -151,9 +151,11 @@ bool TFileDialog::Execute() {
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
     FileName = dlg.selectedFiles().first();
-    const int idx = static_cast<int>(names.indexOf(dlg.selectedNameFilter()));
-    if (idx >= 0)
-        FilterIndex = idx + 1;
+    // The dialog names the chosen filter as shown, that is by its description alone.
+    const QString chosen = dlg.selectedNameFilter();
+    for (size_t i = 0; i < filters.size(); ++i)
+        if (names[qsizetype(i)] == chosen || filters[i].description == chosen)
+            FilterIndex = static_cast<int>(i) + 1;
     Options &= ~ofReadOnly;
     return true;
 }

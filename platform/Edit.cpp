@@ -12,8 +12,12 @@ TEdit::TEdit(TWinControl* parent) : TWinControl(parent, new QLineEdit()) {
     });
 }
 
-QString TEdit::Text() const { return static_cast<QLineEdit*>(Widget())->text(); }
-void TEdit::SetText(const QString& text) { static_cast<QLineEdit*>(Widget())->setText(text); }
+QString TEdit::Text() const {
+    return static_cast<QLineEdit*>(Widget())->text();
+}
+void TEdit::SetText(const QString& text) {
+    static_cast<QLineEdit*>(Widget())->setText(text);
+}
 
 void TEdit::SetFont(const TFont& font) {
     m_font = font;
@@ -27,5 +31,9 @@ void TEdit::SetFont(const TFont& font) {
     e->setPalette(pal);
 }
 
-void TEdit::SetFocus() { Widget()->setFocus(Qt::OtherFocusReason); }
-bool TEdit::Focused() const { return Widget()->hasFocus(); }
+void TEdit::SetFocus() {
+    Widget()->setFocus(Qt::OtherFocusReason);
+}
+bool TEdit::Focused() const {
+    return Widget()->hasFocus();
+}

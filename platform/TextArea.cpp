@@ -59,7 +59,9 @@ QPlainTextEdit* TTextArea::Editor() const {
 }
 
 QString TTextArea::Text() const {
-    return Editor()->toPlainText();
+    // The raw text: the plain-text view would turn no-break spaces into spaces. Paragraphs are
+    // joined by their own separator, which is a line break to everyone else.
+    return Editor()->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
 void TTextArea::SetText(const QString& text) {

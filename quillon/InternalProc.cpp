@@ -1,10 +1,14 @@
 #include "InternalProc.h"
 
 #include "Application.h"
+#include "Canvas.h"
 #include "Clipboard.h"
+#include "DateFormats.h"
 #include "Dialogs.h"
 #include "DocumentNames.h"
 #include "MainFormUnit.h"
+#include "Settings.h"
+#include "Shell.h"
 
 #include <QFileInfo>
 
@@ -110,6 +114,59 @@ void SaveDocumentAs(TMainForm& form) {
 
 void ExitProgram(TMainForm& form) {
     form.Close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Date and time
+
+void InsertDate(TMainForm& form, int choice) {
+    TTextArea& area = form.AreaTesto;
+    area.Select(area.SelStart(), 0);
+    area.SetSelText(dates::DateText(choice, QDateTime::currentDateTime(), QLocale::system()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Help and switches
+
+void ShowHelp(TMainForm&) {
+    const QString page = Application()->ExeDir() + QStringLiteral("/Quillon.html");
+    if (QFileInfo(page).isFile())
+        Shell::Open(page);
+    else
+        Application()->MessageBox(QStringLiteral("File not found: ") + page);
+}
+
+void ToggleWordWrap(TMainForm& form) {
+    WrapText = !WrapText;
+    ApplyWordWrap(form);
+}
+
+void ApplyWordWrap(TMainForm& form) {
+    form.AreaTesto.SetWordWrap(WrapText);
+    DrawInfoAreas(form);
+}
+
+void ToggleSounds(TMainForm& form) {
+    SoundsOn = !SoundsOn;
+    DrawInfoAreas(form);
+}
+
+void DrawInfoAreas(TMainForm& form) {
+    constexpr TColor on = 0x00FFFF, off = 0x008000;
+    TBitmap bitmap(200, 42, TPixelFormat::pf16bit);
+    TCanvas& cv = bitmap.Canvas();
+    cv.Font.Name = QStringLiteral("Vela TNG Monitors");
+    cv.Font.SetSize(10);
+    const auto draw = [&](TImage& image, const QString& caption, bool switchOn) {
+        cv.Brush.Color = clBlack;
+        cv.Pen.Color = clBlack;
+        cv.Rectangle(0, 0, 200, 42);
+        cv.Font.Color = switchOn ? on : off;
+        cv.TextOut(3, 1, caption);
+        image.PictureCanvas().Draw(0, 0, bitmap);
+    };
+    draw(form.InfoArea1, QStringLiteral("自动换行"), WrapText);
+    draw(form.InfoArea2, QStringLiteral("音响效果"), SoundsOn);
 }
 
 // ---------------------------------------------------------------------------------------------

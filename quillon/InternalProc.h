@@ -28,6 +28,17 @@ void SaveDocument(TMainForm& form);
 void SaveDocumentAs(TMainForm& form);
 void ExitProgram(TMainForm& form);
 
+// Writes the current date and time in format `choice` (1 to 6) at the start of the selection.
+void InsertDate(TMainForm& form, int choice);
+
+// Opens the help page beside the program, or says that it is missing.
+void ShowHelp(TMainForm& form);
+// The two switches and their indicators at the top of the window.
+void ToggleWordWrap(TMainForm& form);
+void ApplyWordWrap(TMainForm& form);
+void ToggleSounds(TMainForm& form);
+void DrawInfoAreas(TMainForm& form);
+
 void EditUndo(TMainForm& form);
 void EditCut(TMainForm& form);
 void EditCopy(TMainForm& form);

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "InternalProc.h"
+#include "POPMenuUnit.h"
 #include "ProgramFunction.h"
 #include "SearchReplace.h"
 #include "Settings.h"
@@ -46,6 +47,15 @@ TMainForm::TMainForm() {
     FormPlacement1.SetMinTrackSize(400, 385);
     CenterOnScreen();
     KeyPreview = true;
+    const QString filter = QStringLiteral(
+        "文本文件 (*.txt)|*.txt|HTML 文件 (*.htm,*.html)|*.htm;*.html|Pascal 文件 (*.pas)|*.pas|"
+        "C and C++ 文件 (*.c;*.h,*.cpp)|*.c;*.h;*.cpp|XML 文件 (*.xml)|*.xml|所有文件 (*.*)|*.*");
+    FileApri.Filter = filter;
+    FileApri.FilterIndex = 1;
+    FileApri.Options = ofFileMustExist | ofHideReadOnly;
+    FileSalva.Filter = filter;
+    FileSalva.FilterIndex = 1;
+    FileSalva.Options = ofHideReadOnly; // no overwrite question of its own, no added extension
     BuildLayout();
     ConnectEvents();
     FormCreate();
@@ -200,9 +210,12 @@ void TMainForm::ConnectEvents() {
 
     using Handler = void (TMainForm::*)();
     const std::pair<TVelaButton*, Handler> panelButtons[] = {
-        {&SearchButton, &TMainForm::SearchButtonClick}, {&SearchCloseBut, &TMainForm::SearchCloseButClick},
-        {&SRSearch, &TMainForm::SRSearchClick},         {&SRReplace, &TMainForm::SRReplaceClick},
-        {&SRReplaceAll, &TMainForm::SRReplaceAllClick}, {&SRClose, &TMainForm::SRCloseClick}};
+        {&SearchButton, &TMainForm::SearchButtonClick},
+        {&SearchCloseBut, &TMainForm::SearchCloseButClick},
+        {&SRSearch, &TMainForm::SRSearchClick},
+        {&SRReplace, &TMainForm::SRReplaceClick},
+        {&SRReplaceAll, &TMainForm::SRReplaceAllClick},
+        {&SRClose, &TMainForm::SRCloseClick}};
     for (auto [button, h] : panelButtons)
         button->OnClick = [this, h = h](TObject*) { (this->*h)(); };
     TTS.OnChange = [this](TObject*) { TTSChange(); };
@@ -238,7 +251,8 @@ void TMainForm::ApplyTheme() {
         b->SetNColor(InterfaceColor2);
 
     std::vector<TVelaButton*> themed(m_menuButtons.begin(), m_menuButtons.end());
-    themed.insert(themed.end(), {&SearchButton, &SearchCloseBut, &SRSearch, &SRReplace, &SRReplaceAll, &SRClose});
+    themed.insert(themed.end(),
+                  {&SearchButton, &SearchCloseBut, &SRSearch, &SRReplace, &SRReplaceAll, &SRClose});
     for (TVelaButton* b : themed) {
         b->SetNColor(ButtonNormalColor);
         b->SetHColor(ButtonHighlightColor);
@@ -284,7 +298,7 @@ void TMainForm::FormCreate() {
     LayoutFrame();
     Application()->Guarded([] { LoadSettings(); });
     AreaTesto.SetModified(false);
-    AreaTesto.SetWordWrap(WrapText);
+    ApplyWordWrap(*this);
 }
 
 void TMainForm::FormShow() {
@@ -364,6 +378,89 @@ void TMainForm::AreaTestoKeyUp(uint16_t& key, TShiftState shift) {
         AreaTesto.SetSelStart(0);
 }
 
+void TMainForm::AreaTestoMouseUp(TMouseButton button, int x, int y) {
+    if (button != TMouseButton::mbRight || !POPMenu)
+        return;
+    // The menu's corner one pixel left of and above the pointer; it may reach past the screen.
+    const TPoint at = AreaTesto.ClientToScreen({x, y});
+    POPMenu->SetBounds(at.X - 1, at.Y - 1, POPMenu->Width(), POPMenu->Height());
+    POPMenu->ShowForm();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard and pointer
+
+void TMainForm::FormKeyDown(uint16_t& key, TShiftState shift) {
+    if ((shift & (ssShift | ssAlt | ssCtrl | ssMeta)) != ssCtrl)
+        return;
+    HandleCtrlShortcut(key);
+    key = 0; // the focused control never sees it
+}
+
+void TMainForm::FormKeyPress(char16_t& key) {
+    if (key == 3) // what Ctrl+C types
+        key = 0;
+}
+
+void TMainForm::FormDeactivate() {
+    if (POPMenu && !POPMenu->Active())
+        POPMenu->HideForm();
+}
+
+void TMainForm::HandleCtrlShortcut(uint16_t key) {
+    uint8_t c = key & 0xFF;
+    // "beep" plays here for every c above 32 once the sound subsystem is connected.
+    if (c >= 'a' && c <= 'z')
+        c = static_cast<uint8_t>(c - 'a' + 'A');
+    switch (c) {
+    case 'A':
+        SaveDocumentAs(*this);
+        break;
+    case 'C':
+        EditCopy(*this);
+        break;
+    case 'E':
+        ToggleSounds(*this);
+        break;
+    case 'F':
+        ShowSearchPanel();
+        break;
+    case 'N':
+        NewDocument(*this);
+        break;
+    case 'O':
+        OpenDocument(*this);
+        break;
+    case 'Q':
+        ExitProgram(*this);
+        break;
+    case 'R':
+        ShowReplacePanel();
+        break;
+    case 'S':
+        SaveDocument(*this);
+        break;
+    case 'V':
+        EditPaste(*this);
+        break;
+    case 'W':
+        ToggleWordWrap(*this);
+        break;
+    case 'X':
+        EditCut(*this);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::InfoArea1Click() {
+    ToggleWordWrap(*this);
+}
+void TMainForm::InfoArea2Click() {
+    ToggleSounds(*this);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Search and replace panel
 
@@ -376,8 +473,12 @@ void TMainForm::ShowPanelPage(TTabSheet& page, TEdit& searchText) {
     ShowDialogContainer(*this, true);
 }
 
-void TMainForm::ShowSearchPanel() { ShowPanelPage(SearchTab, TTS); }
-void TMainForm::ShowReplacePanel() { ShowPanelPage(SearchReplaceTab, SRtts); }
+void TMainForm::ShowSearchPanel() {
+    ShowPanelPage(SearchTab, TTS);
+}
+void TMainForm::ShowReplacePanel() {
+    ShowPanelPage(SearchReplaceTab, SRtts);
+}
 
 int TMainForm::SearchStart() {
     int start = AreaTesto.SelLength() != 0 ? AreaTesto.SelStart() + AreaTesto.SelLength() : 0;
@@ -405,8 +506,12 @@ void TMainForm::FindNext(const QString& text) {
     AreaTesto.Select(p, static_cast<int>(text.size()));
 }
 
-void TMainForm::SearchButtonClick() { FindNext(TTS.Text()); }
-void TMainForm::SRSearchClick() { FindNext(SRtts.Text()); }
+void TMainForm::SearchButtonClick() {
+    FindNext(TTS.Text());
+}
+void TMainForm::SRSearchClick() {
+    FindNext(SRtts.Text());
+}
 
 void TMainForm::SRReplaceClick() {
     AreaTesto.SetSelText(ttr.Text());
@@ -423,7 +528,8 @@ void TMainForm::SRReplaceAllClick() {
         const int prefix = r.firstChange;
         int suffix = 0;
         const int maxSuffix = static_cast<int>(std::min(before.size(), r.text.size())) - prefix;
-        while (suffix < maxSuffix && before[before.size() - 1 - suffix] == r.text[r.text.size() - 1 - suffix])
+        while (suffix < maxSuffix &&
+               before[before.size() - 1 - suffix] == r.text[r.text.size() - 1 - suffix])
             ++suffix;
         AreaTesto.SetFocus();
         AreaTesto.ReplaceRange(prefix, static_cast<int>(before.size()) - prefix - suffix,
@@ -433,9 +539,15 @@ void TMainForm::SRReplaceAllClick() {
     InformBelowWindow(QStringLiteral("完成!"));
 }
 
-void TMainForm::SearchCloseButClick() { ShowDialogContainer(*this, false); }
-void TMainForm::SRCloseClick() { ShowDialogContainer(*this, false); }
-void TMainForm::TTSChange() { SearchTextChanged = true; }
+void TMainForm::SearchCloseButClick() {
+    ShowDialogContainer(*this, false);
+}
+void TMainForm::SRCloseClick() {
+    ShowDialogContainer(*this, false);
+}
+void TMainForm::TTSChange() {
+    SearchTextChanged = true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Menu column

@@ -114,6 +114,16 @@ public:
     // Text area.
     void AreaTestoChange();
     void AreaTestoKeyUp(uint16_t& key, TShiftState shift);
+    void AreaTestoMouseUp(TMouseButton button, int x, int y);
+
+    // Keyboard and pointer: every key comes here before the focused control; Ctrl with a key is
+    // a shortcut, whatever has the focus.
+    void FormKeyDown(uint16_t& key, TShiftState shift);
+    void FormKeyPress(char16_t& key);
+    void FormDeactivate();
+    void HandleCtrlShortcut(uint16_t key);
+    void InfoArea1Click();
+    void InfoArea2Click();
 
     // Search and replace panel. A search text edited since the last search makes the next one
     // start at the top.

@@ -82,15 +82,19 @@ void RunMenuCommand(TMainForm& form, int slot) {
     case Command::ShowReplacePanel:
         form.ShowReplacePanel();
         break;
-    // Connected as their subsystems land: printing, the configuration dialog, help, the about
-    // forms and date insertion.
+    case Command::ShowHelp:
+        ShowHelp(form);
+        break;
+    case Command::InsertDate:
+        InsertDate(form, action.choice);
+        break;
+    // Connected as their subsystems land: printing, the configuration dialog and the about
+    // forms.
     case Command::PrintDocument:
     case Command::PrinterSetup:
     case Command::ShowConfiguration:
-    case Command::ShowHelp:
     case Command::ShowAboutForm:
     case Command::BAboutBox:
-    case Command::InsertDate:
     case Command::None:
         break;
     }

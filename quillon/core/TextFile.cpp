@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    qsizetype m_counts[3] = {};
+    qsizetype m_counts[4] = {};
     qsizetype m_total = 0;
     LineEnd m_first = LineEnd::Lf;
     std::vector<LineEnd> m_ends;
@@ -71,6 +71,41 @@ template <typename Unit> bool TakeLineBreak(const Unit*& p, const Unit* end, Bre
 
 LineEnd StyleOf(const TextFileFormat& format, size_t breakIndex) {
     return breakIndex < format.lineEnds.size() ? format.lineEnds[breakIndex] : format.lineEnd;
+}
+
+// A paragraph separator ends a line as a line break does, and the text area knows it only as a
+// break: it becomes '\n', and its place in the break record brings it back on saving.
+void FoldParagraphSeparators(DecodedText& doc) {
+    std::vector<LineEnd> ends;
+    size_t k = 0;
+    QString& t = doc.text;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] == u'\n') {
+            ends.push_back(StyleOf(doc.format, k++));
+        } else if (t[i] == QChar::ParagraphSeparator) {
+            t[i] = u'\n';
+            ends.push_back(LineEnd::Paragraph);
+        }
+    }
+    doc.format.lineEnds = std::move(ends);
+}
+
+std::pair<QString, TextFileFormat> UnfoldParagraphSeparators(QStringView text,
+                                                             const TextFileFormat& format) {
+    QString t = text.toString();
+    TextFileFormat f = format;
+    f.lineEnds.clear();
+    size_t k = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] != u'\n')
+            continue;
+        const LineEnd end = StyleOf(format, k++);
+        if (end == LineEnd::Paragraph)
+            t[i] = QChar::ParagraphSeparator;
+        else
+            f.lineEnds.push_back(end);
+    }
+    return {std::move(t), std::move(f)};
 }
 
 template <typename Unit> Unit* WriteLineBreak(LineEnd style, Unit* out) {
@@ -521,6 +556,8 @@ DecodedText DecodeText(const QByteArray& bytes) {
         result.format.encoding = candidate.encoding;
         result.format.bom = candidate.bomSize > 0;
         log.Into(result.format);
+        if (result.text.contains(QChar::ParagraphSeparator))
+            FoldParagraphSeparators(result);
         return result;
     }
     Q_UNREACHABLE(); // Latin-1 takes any bytes
@@ -528,6 +565,11 @@ DecodedText DecodeText(const QByteArray& bytes) {
 }
 
 QByteArray EncodeText(QStringView text, const TextFileFormat& format, bool* fellBackToUtf8) {
+    if (std::find(format.lineEnds.begin(), format.lineEnds.end(), LineEnd::Paragraph) !=
+        format.lineEnds.end()) {
+        const auto [unfolded, rest] = UnfoldParagraphSeparators(text, format);
+        return EncodeText(unfolded, rest, fellBackToUtf8);
+    }
     if (fellBackToUtf8)
         *fellBackToUtf8 = false;
 

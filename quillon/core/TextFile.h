@@ -20,7 +20,8 @@
 
 enum class TextEncoding : std::uint8_t { Utf8, Utf16LE, Utf16BE, Gb18030, Latin1 };
 
-enum class LineEnd : std::uint8_t { CrLf, Lf, Cr };
+// Paragraph is U+2029, which the text area can only hold as a line break of its own.
+enum class LineEnd : std::uint8_t { CrLf, Lf, Cr, Paragraph };
 
 struct TextFileFormat {
     TextEncoding encoding = TextEncoding::Utf8;

@@ -89,8 +89,6 @@ private slots:
             << QList<int>{1, 10, 4} << 30 << Shown(kSearch, 2, true) << kSearch;
         QTest::addRow("a command keeps the level")
             << QList<int>{2, 6} << 20 << Shown(kEdit, 6, true) << kEdit;
-        QTest::addRow("unbuilt command keeps the level")
-            << QList<int>{5, 1} << 40 << Shown(kHelp, 3, true) << kHelp;
     }
     void clickingThroughTheTree() {
         QFETCH(QList<int>, clicks);

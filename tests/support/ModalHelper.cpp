@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -107,13 +108,16 @@ void EscapeNextModal() {
 void ChooseFileInNextModal(const QString& path) {
     AnswerNextModal([path](QWidget* dialog) {
         auto* fd = qobject_cast<QFileDialog*>(dialog);
-        if (!fd) {
+        // Typed into the file-name field, as a person would: selecting a file programmatically
+        // races with the dialog listing its folder.
+        auto* field = fd ? fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!field) {
             ++g_missed;
             if (auto* d = qobject_cast<QDialog*>(dialog))
                 d->reject();
             return;
         }
-        fd->selectFile(path);
+        field->setText(path);
         static_cast<QDialog*>(fd)->accept();
     });
 }

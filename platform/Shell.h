@@ -1,0 +1,19 @@
+#pragma once
+// The desktop's open operation: a document or a web address goes to the program the user's
+// desktop associates with it. Tests put a handler in its place to see the requests instead of
+// starting a browser.
+
+#include <QString>
+
+#include <functional>
+
+namespace Shell {
+
+// Asks the desktop to open `target` (a path or a web address); true when the request was taken.
+// Returns at once: the opened program runs on its own.
+bool Open(const QString& target);
+
+// Replaces the desktop for this process (null restores it).
+void SetOpenHandler(std::function<bool(const QString& target)> handler);
+
+} // namespace Shell
