@@ -14,14 +14,14 @@ int Find(const QString& text, const QString& needle, int start, int length);
 
 struct ReplaceAllResult {
     QString text;
-    int caret = -1;  // behind the last replaced occurrence (its position + the search text's length)
-    int count = 0;   // how many replacements were made
+    int caret = -1; // behind the last replaced occurrence (its position + the search text's length)
+    int count = 0;  // how many replacements were made
     int firstChange = 0; // the text before this position is unchanged
 };
 
 // A replacement that contains the search text would be found again by the next pass without
 // end; then each pass continues behind the inserted replacement instead.
-ReplaceAllResult ReplaceAll(QString text, const QString& needle, const QString& replacement, int start,
-                            int length);
+ReplaceAllResult ReplaceAll(QString text, const QString& needle, const QString& replacement,
+                            int start, int length);
 
 } // namespace search

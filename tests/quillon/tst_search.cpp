@@ -42,7 +42,9 @@ class TestSearchPanel : public QObject {
         form->AreaTesto.SetSelStart(selStart);
         form->AreaTesto.SetSelLength(selLength);
     }
-    QPair<int, int> Selection() { return {form->AreaTesto.SelStart(), form->AreaTesto.SelLength()}; }
+    QPair<int, int> Selection() {
+        return {form->AreaTesto.SelStart(), form->AreaTesto.SelLength()};
+    }
 
 private slots:
     void init() {
@@ -76,10 +78,12 @@ private slots:
         TEdit& searchText = slot == 1 ? form->TTS : form->SRtts;
         searchText.SetText(QStringLiteral("before"));
         OpenFromMenu(slot);
-        QCOMPARE(form->Botarea.ActivePage(), slot == 1 ? &form->SearchTab : &form->SearchReplaceTab);
+        QCOMPARE(form->Botarea.ActivePage(),
+                 slot == 1 ? &form->SearchTab : &form->SearchReplaceTab);
         QCOMPARE(form->DialogContainer.Height(), 144);
         QVERIFY(form->SearchTab.Handle()->isVisible() == (slot == 1));
-        QCOMPARE(searchText.Text(), taken ? QString(selLength, QLatin1Char('q')) : QStringLiteral("before"));
+        QCOMPARE(searchText.Text(),
+                 taken ? QString(selLength, QLatin1Char('q')) : QStringLiteral("before"));
         QVERIFY(!form->SearchTextChanged);
         QVERIFY(form->ttr.Text().isEmpty());
     }
