@@ -1,5 +1,7 @@
 #include "AboutFormUnit.h"
 
+#include "USEVelaRes.h"
+
 TAboutForm* AboutForm = nullptr;
 
 namespace {
@@ -56,11 +58,16 @@ TAboutForm::TAboutForm() {
     FormCreate();
 }
 
+TAboutForm::~TAboutForm() {
+    if (AboutForm == this)
+        AboutForm = nullptr;
+}
+
 void TAboutForm::FormCreate() {
     VersionCaption.SetCaption(QStringLiteral("0.9.0 RC1"));
 }
 
 void TAboutForm::VelaButton1Click() {
-    // The sound "WARNING" plays to its end here once the sound subsystem is connected.
+    PlayEffect(QStringLiteral("WARNING"), true);
     SetModalResult(TModalResult::mrOk);
 }

@@ -9,6 +9,7 @@
 class TAboutForm : public TForm {
 public:
     TAboutForm();
+    ~TAboutForm() override;
 
     TBevel Bevel1{this};
     TLabel Prog{this};

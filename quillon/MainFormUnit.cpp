@@ -6,6 +6,7 @@
 #include "ProgramFunction.h"
 #include "SearchReplace.h"
 #include "Settings.h"
+#include "USEVelaRes.h"
 
 #include <QFileInfo>
 
@@ -207,6 +208,14 @@ void TMainForm::ConnectEvents() {
     AreaTesto.OnKeyUp = [this](TObject*, uint16_t& key, TShiftState shift) {
         AreaTestoKeyUp(key, shift);
     };
+    AreaTesto.OnMouseUp = [this](TObject*, TMouseButton b, TShiftState, int x, int y) {
+        AreaTestoMouseUp(b, x, y);
+    };
+    OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) { FormKeyDown(key, shift); };
+    OnKeyPress = [this](TObject*, char16_t& key) { FormKeyPress(key); };
+    OnDeactivate = [this](TObject*) { FormDeactivate(); };
+    InfoArea1.OnClick = [this](TObject*) { InfoArea1Click(); };
+    InfoArea2.OnClick = [this](TObject*) { InfoArea2Click(); };
 
     using Handler = void (TMainForm::*)();
     const std::pair<TVelaButton*, Handler> panelButtons[] = {
@@ -285,7 +294,8 @@ void TMainForm::LayoutFrame() {
 
 void TMainForm::FormCreate() {
     Application()->SetTitle(QStringLiteral("Quillon 0.9.0 RC1"));
-    // The sound library is loaded here once the sound subsystem is connected.
+    // Without the sound library the program says so once and runs on silently.
+    Application()->Guarded([] { LoadSoundLibrary(); });
     EnterMenuLevel(*this, 0);
     // An untitled document unless the first argument names a file we can read; a path that does
     // not exist gives no message.
@@ -305,7 +315,7 @@ void TMainForm::FormShow() {
     ApplyTheme();
     // Our window is the program's only task-bar entry already: there is no hidden owner window.
     Invalidate();
-    // The sound "START" plays here once the sound subsystem is connected.
+    PlayEffect(QStringLiteral("START"), false);
     DialogContainer.SetHeight(0);
     // Typing goes into the text from the start, never into a field of the closed panel.
     AreaTesto.SetFocus();
@@ -318,8 +328,9 @@ void TMainForm::FormCloseQuery(bool& canClose) {
 
 void TMainForm::FormClose(TCloseAction&) {
     SaveSettings();
-    // "EXIT" plays to its end and the sound library is unloaded here once the sound subsystem
-    // is connected.
+    // The sounds play from the library's memory: the last one ends before it goes.
+    PlayEffect(QStringLiteral("EXIT"), true);
+    FreeSoundLibrary();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -337,12 +348,12 @@ void TMainForm::Image1MouseDown(TMouseButton) {
 }
 
 void TMainForm::MinimButtClick() {
-    // "popup1" plays here once the sound subsystem is connected.
+    PlayEffect(QStringLiteral("popup1"), false);
     SetWindowState(TWindowState::wsMinimized);
 }
 
 void TMainForm::MaxNormButtClick() {
-    // "popup1" plays here once the sound subsystem is connected.
+    PlayEffect(QStringLiteral("popup1"), false);
     if (WindowState() == TWindowState::wsNormal) {
         MaxNormButt.SetCaption(QStringLiteral("6"));
         SetWindowState(TWindowState::wsMaximized);
@@ -409,7 +420,8 @@ void TMainForm::FormDeactivate() {
 
 void TMainForm::HandleCtrlShortcut(uint16_t key) {
     uint8_t c = key & 0xFF;
-    // "beep" plays here for every c above 32 once the sound subsystem is connected.
+    if (c > 32)
+        PlayEffect(QStringLiteral("beep"), false);
     if (c >= 'a' && c <= 'z')
         c = static_cast<uint8_t>(c - 'a' + 'A');
     switch (c) {
@@ -584,5 +596,5 @@ void TMainForm::VelaButton10Click() {
 }
 
 void TMainForm::VelaButton1MouseEnter() {
-    // "popup2" plays here once the sound subsystem is connected.
+    PlayEffect(QStringLiteral("popup2"), false);
 }

@@ -2,6 +2,7 @@
 
 #include "InternalProc.h"
 #include "MainFormUnit.h"
+#include "USEVelaRes.h"
 
 TPOPMenu* POPMenu = nullptr;
 
@@ -41,8 +42,13 @@ TPOPMenu::TPOPMenu(TMainForm& mainForm) : m_mainForm(mainForm) {
     OnDeactivate = [this](TObject*) { FormDeactivate(); };
 }
 
+TPOPMenu::~TPOPMenu() {
+    if (POPMenu == this)
+        POPMenu = nullptr;
+}
+
 void TPOPMenu::RunAndHide(void (*command)(TMainForm&)) {
-    // The sound "EXEC" plays here once the sound subsystem is connected.
+    PlayEffect(QStringLiteral("EXEC"), false);
     command(m_mainForm);
     HideForm();
 }
@@ -67,7 +73,7 @@ void TPOPMenu::SelectallbuttonClick() {
 }
 
 void TPOPMenu::UndobuttonMouseEnter() {
-    // The sound "POPUP1" plays here once the sound subsystem is connected.
+    PlayEffect(QStringLiteral("POPUP1"), false);
 }
 
 void TPOPMenu::FormDeactivate() {

@@ -12,6 +12,7 @@ class TMainForm;
 class TPOPMenu : public TForm {
 public:
     explicit TPOPMenu(TMainForm& mainForm);
+    ~TPOPMenu() override;
 
     TVelaButton Undobutton{this};
     TVelaButton Copybutton{this};

@@ -3,6 +3,7 @@
 #include "InternalProc.h"
 #include "MainFormUnit.h"
 #include "MenuTable.h"
+#include "USEVelaRes.h"
 
 int MenuLevel = 0;
 
@@ -36,7 +37,7 @@ void ShowDialogContainer(TMainForm& form, bool open) {
 }
 
 void RunMenuCommand(TMainForm& form, int slot) {
-    // The sound "EXEC" plays here, before anything else, once the sound subsystem is connected.
+    PlayEffect(QStringLiteral("EXEC"), false);
     const menu::Action action = menu::ActionOf(menu::CodeOf(slot, MenuLevel));
     using menu::Command;
     switch (action.command) {

@@ -1,0 +1,72 @@
+#include "Modules.h"
+
+#include "Exception.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <dlfcn.h>
+
+class TModule {
+public:
+    TModule(void* handle, const QuillonResource* table) : m_handle(handle), m_table(table) {}
+    ~TModule() { dlclose(m_handle); }
+    TModule(const TModule&) = delete;
+    TModule& operator=(const TModule&) = delete;
+
+    // Null for a library that carries no resources.
+    const QuillonResource* Table() const { return m_table; }
+
+private:
+    void* m_handle;
+    const QuillonResource* m_table;
+};
+
+namespace {
+
+void* Open(const QString& file) {
+    return dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+}
+
+} // namespace
+
+HMODULE LoadLibrary(const QString& name) {
+    if (name.isEmpty())
+        return nullptr;
+    void* handle = nullptr;
+    if (name.contains(QLatin1Char('/'))) {
+        handle = Open(name);
+    } else {
+        const QString file = QStringLiteral("lib%1.so").arg(name);
+        // Our own copy beside the program wins over anything installed elsewhere.
+        if (QCoreApplication::instance())
+            handle = Open(QCoreApplication::applicationDirPath() + QLatin1Char('/') + file);
+        if (!handle)
+            handle = Open(file);
+    }
+    if (!handle)
+        return nullptr;
+    const auto* table = static_cast<const QuillonResource*>(dlsym(handle, "quillon_resources"));
+    return new TModule(handle, table);
+}
+
+void FreeLibrary(HMODULE module) {
+    delete module;
+}
+
+const QuillonResource* FindResource(HMODULE module, const QString& name, const QString& type) {
+    if (!module || !module->Table())
+        return nullptr;
+    for (const QuillonResource* r = module->Table(); r->Type; ++r)
+        if (type.compare(QString::fromUtf8(r->Type), Qt::CaseInsensitive) == 0 &&
+            name.compare(QString::fromUtf8(r->Name), Qt::CaseInsensitive) == 0)
+            return r;
+    return nullptr;
+}
+
+QByteArrayView ResourceBytes(HMODULE module, const QString& name, const QString& type) {
+    const QuillonResource* r = FindResource(module, name, type);
+    if (!r)
+        throw Exception(QStringLiteral("Resource %1 not found").arg(name));
+    return QByteArrayView(r->Data, qsizetype(r->Size));
+}
