@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "DocumentNames.h"
 #include "InternalProc.h"
+#include "MainFormTest.h"
 #include "MainFormUnit.h"
 #include "ModalHelper.h"
 #include "ProgramFunction.h"
@@ -358,7 +359,6 @@ private slots:
     void initTestCase() { qApp->installEventFilter(&log); }
 
     void init() {
-        ResetAnswers();
         log.seen.clear();
         tmp = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/docXXXXXX"_s);
         QVERIFY(tmp->isValid());
@@ -367,15 +367,11 @@ private slots:
         Write(At(u"other.txt"_s), OtherBytes);
         Write(At(u"taken.txt"_s), TakenBytes);
         QVERIFY(QDir(dir).mkdir(u"folder"_s));
-        form = std::make_unique<TMainForm>();
-        form->ShowForm();
-        QVERIFY(QTest::qWaitForWindowExposed(form->Handle()));
+        StartMainForm(form);
     }
 
     void cleanup() {
-        QCOMPARE(PendingAnswers(), 0);
-        QCOMPARE(MissedAnswers(), 0);
-        form.reset();
+        FinishMainForm(form);
         tmp.reset();
     }
 

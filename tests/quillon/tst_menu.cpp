@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Clipboard.h"
 #include "InternalProc.h"
+#include "MainFormTest.h"
 #include "MainFormUnit.h"
 #include "ModalHelper.h"
 #include "ProgramFunction.h"
@@ -56,18 +57,8 @@ class TestMenu : public QObject {
     void Click(int button) { QTest::mouseClick(form->MenuButton(button).Handle(), Qt::LeftButton); }
 
 private slots:
-    void init() {
-        ResetAnswers();
-        ResetSettingsToDefaults();
-        form = std::make_unique<TMainForm>();
-        form->ShowForm();
-        QVERIFY(QTest::qWaitForWindowExposed(form->Handle()));
-    }
-    void cleanup() {
-        QCOMPARE(PendingAnswers(), 0);
-        QCOMPARE(MissedAnswers(), 0);
-        form.reset();
-    }
+    void init() { StartMainForm(form); }
+    void cleanup() { FinishMainForm(form); }
 
     // Clicks are button numbers (10 is Back); the result is the whole column, hidden slots as "-".
     void clickingThroughTheTree_data() {

@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "InternalProc.h"
+#include "MainFormTest.h"
 #include "MainFormUnit.h"
 #include "ModalHelper.h"
 #include "ProgramFunction.h"
@@ -47,18 +48,8 @@ class TestSearchPanel : public QObject {
     }
 
 private slots:
-    void init() {
-        ResetAnswers();
-        ResetSettingsToDefaults();
-        form = std::make_unique<TMainForm>();
-        form->ShowForm();
-        QVERIFY(QTest::qWaitForWindowExposed(form->Handle()));
-    }
-    void cleanup() {
-        QCOMPARE(PendingAnswers(), 0);
-        QCOMPARE(MissedAnswers(), 0);
-        form.reset();
-    }
+    void init() { StartMainForm(form); }
+    void cleanup() { FinishMainForm(form); }
 
     void openingTakesAShortSelectionAsTheSearchText_data() {
         QTest::addColumn<int>("slot");

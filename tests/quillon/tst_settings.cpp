@@ -33,15 +33,11 @@ QString RegFolder() {
 }
 
 QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return testsupport::ReadFileBytes(path);
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
+    QVERIFY(testsupport::WriteFileBytes(path, bytes));
 }
 
 void StoreKey(const QList<QByteArray>& lines) {

@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Clipboard.h"
 #include "InternalProc.h"
+#include "MainFormTest.h"
 #include "MainFormUnit.h"
 #include "ModalHelper.h"
 #include "POPMenuUnit.h"
@@ -49,24 +50,18 @@ class TestShortcuts : public QObject {
 
 private slots:
     void init() {
-        ResetAnswers();
-        ResetSettingsToDefaults();
         opened.clear();
         Shell::SetOpenHandler([this](const QString& t) {
             opened << t;
             return true;
         });
-        form = std::make_unique<TMainForm>();
+        StartMainForm(form);
         popup = std::make_unique<TPOPMenu>(*form);
-        form->ShowForm();
-        QVERIFY(QTest::qWaitForWindowExposed(form->Handle()));
         form->AreaTesto.SetFocus();
     }
     void cleanup() {
-        QCOMPARE(PendingAnswers(), 0);
-        QCOMPARE(MissedAnswers(), 0);
         popup.reset();
-        form.reset();
+        FinishMainForm(form);
         Shell::SetOpenHandler(nullptr);
     }
 

@@ -2,6 +2,7 @@
 // Shared set-up for the test executables: an isolated settings folder and temporary folder for
 // the whole run, created before any code under test can look at them.
 
+#include <QByteArray>
 #include <QString>
 
 namespace testsupport {
@@ -12,6 +13,11 @@ void IsolateEnvironment();
 
 // The isolated settings folder of this run.
 QString ConfigHome();
+
+// A file's bytes (empty when it cannot be read); writing makes the missing folders and says
+// whether every byte went out.
+QByteArray ReadFileBytes(const QString& path);
+bool WriteFileBytes(const QString& path, const QByteArray& bytes);
 
 } // namespace testsupport
 
