@@ -26,14 +26,6 @@ QString RegFolder() {
     return QFileInfo(RegFile()).absolutePath();
 }
 
-QByteArray ReadBytes(const QString& path) {
-    return testsupport::ReadFileBytes(path);
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QVERIFY(testsupport::WriteFileBytes(path, bytes));
-}
-
 QStringList AsideFiles() {
     return QDir(RegFolder())
         .entryList({QStringLiteral("registry.reg.corrupt-*")}, QDir::Files, QDir::Name);
@@ -150,7 +142,7 @@ void TestRegistry::integerRoundTrip() {
         QVERIFY(reg.OpenKey(Key, true));
         reg.WriteInteger("V", value);
     }
-    QVERIFY(ReadBytes(RegFile()).contains(Section + line.toUtf8() + "\n"));
+    QVERIFY(testsupport::ReadFileBytes(RegFile()).contains(Section + line.toUtf8() + "\n"));
     TRegistry reg;
     QVERIFY(reg.OpenKey(Key, false));
     QCOMPARE(reg.ReadInteger("V"), value);
@@ -182,7 +174,7 @@ void TestRegistry::stringRoundTrip() {
         QVERIFY(reg.OpenKey(Key, true));
         reg.WriteString("V", value);
     }
-    QVERIFY(ReadBytes(RegFile()).contains(Section + line.toUtf8() + "\n"));
+    QVERIFY(testsupport::ReadFileBytes(RegFile()).contains(Section + line.toUtf8() + "\n"));
     TRegistry reg;
     QVERIFY(reg.OpenKey(Key, false));
     QCOMPARE(reg.ReadString("V"), value);
@@ -209,7 +201,7 @@ void TestRegistry::binaryRoundTrip() {
         QVERIFY(reg.OpenKey(Key, true));
         reg.WriteBinaryData("V", value.constData(), static_cast<int>(value.size()));
     }
-    QVERIFY(ReadBytes(RegFile()).contains(Section + line.toUtf8() + "\n"));
+    QVERIFY(testsupport::ReadFileBytes(RegFile()).contains(Section + line.toUtf8() + "\n"));
     TRegistry reg;
     QVERIFY(reg.OpenKey(Key, false));
     QCOMPARE(reg.GetDataSize("V"), value.size());
@@ -230,7 +222,7 @@ void TestRegistry::longBinaryIsWrapped() {
         reg.WriteBinaryData("A rather long value name", value.constData(), 300);
         reg.WriteInteger("After", 5);
     }
-    const QList<QByteArray> lines = ReadBytes(RegFile()).split('\n');
+    const QList<QByteArray> lines = testsupport::ReadFileBytes(RegFile()).split('\n');
     int continued = 0;
     for (const QByteArray& line : lines) {
         QVERIFY2(line.size() <= 80, line.constData());
@@ -246,7 +238,7 @@ void TestRegistry::longBinaryIsWrapped() {
 }
 
 void TestRegistry::boolIsAnInteger() {
-    WriteBytes(RegFile(), Header + Section + "\"Two\"=dword:00000002\n");
+    QVERIFY(testsupport::WriteFileBytes(RegFile(), Header + Section + "\"Two\"=dword:00000002\n"));
     TRegistry reg;
     QVERIFY(reg.OpenKey(Key, false));
     QCOMPARE(reg.ReadBool("Two"), true);
@@ -264,7 +256,7 @@ void TestRegistry::writeReplacesTheType() {
     reg.WriteString("V", "seven");
     QCOMPARE(reg.ReadString("V"), QStringLiteral("seven"));
     QCOMPARE(RegistryError([&] { reg.ReadInteger("V"); }), "Invalid data type for 'V'");
-    QCOMPARE(ReadBytes(RegFile()).count("\"V\"="), 1);
+    QCOMPARE(testsupport::ReadFileBytes(RegFile()).count("\"V\"="), 1);
 }
 
 void TestRegistry::fileIsReadableRegText() {
@@ -275,7 +267,8 @@ void TestRegistry::fileIsReadableRegText() {
     const char style[] = {'\x01', '\xab'};
     reg.WriteBinaryData("Style", style, 2);
     reg.WriteBool("WrapText", true);
-    QCOMPARE(ReadBytes(RegFile()), QByteArray(R"(Windows Registry Editor Version 5.00
+    QCOMPARE(testsupport::ReadFileBytes(RegFile()),
+             QByteArray(R"(Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\SOFTWARE\BrenvikSoft\Quillon]
 "EditorFontSize"=dword:0000000a
@@ -320,7 +313,7 @@ void TestRegistry::rewriteKeepsEverythingElse() {
                   "\"WrapText\"=dword:00000000\n\"Spaced\"");
     after.replace("@=\"default\"\n", "@=\"default\"\n\"EditorFont\"=\"Arial\"\n");
     auto encode = [&](QByteArray text) { return bom + text.replace("\n", newline); };
-    WriteBytes(RegFile(), encode(before));
+    QVERIFY(testsupport::WriteFileBytes(RegFile(), encode(before)));
 
     TRegistry reg;
     QVERIFY(reg.OpenKey(Key, false));
@@ -329,7 +322,7 @@ void TestRegistry::rewriteKeepsEverythingElse() {
     QVERIFY(!reg.ValueExists("Gone"));
     reg.WriteInteger("WrapText", 0);
     reg.WriteString("EditorFont", "Arial");
-    QCOMPARE(ReadBytes(RegFile()), encode(after));
+    QCOMPARE(testsupport::ReadFileBytes(RegFile()), encode(after));
 
     QVERIFY(reg.OpenKey("\\SOFTWARE\\Other", false));
     QCOMPARE(reg.ReadString("Path"), QStringLiteral("%HOME%"));
@@ -338,22 +331,23 @@ void TestRegistry::rewriteKeepsEverythingElse() {
 
 void TestRegistry::newKeyGoesAtTheEnd() {
     // The file ends without a line break.
-    WriteBytes(RegFile(), Header + "[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n\"A\"=dword:00000001");
+    QVERIFY(testsupport::WriteFileBytes(
+        RegFile(), Header + "[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n\"A\"=dword:00000001"));
     TRegistry reg;
     QVERIFY(reg.OpenKey(Key, true));
     reg.WriteInteger("B", 2);
-    QCOMPARE(ReadBytes(RegFile()), Header +
-                                       "[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n"
-                                       "\"A\"=dword:00000001\n"
-                                       "\n" +
-                                       Section + "\"B\"=dword:00000002\n\n");
+    QCOMPARE(testsupport::ReadFileBytes(RegFile()), Header +
+                                                        "[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n"
+                                                        "\"A\"=dword:00000001\n"
+                                                        "\n" +
+                                                        Section + "\"B\"=dword:00000002\n\n");
 }
 
 void TestRegistry::lookupIgnoresCase() {
     const QByteArray stored = Header + "[hkey_current_user\\software\\brenviksoft\\QUILLON]\n"
                                        "\"wraptext\"=dword:00000000\n"
                                        "\"WRAPTEXT\"=dword:00000001\n";
-    WriteBytes(RegFile(), stored);
+    QVERIFY(testsupport::WriteFileBytes(RegFile(), stored));
     TRegistry reg;
     QVERIFY(reg.KeyExists(Key));
     QVERIFY(reg.OpenKey(Key, false));
@@ -364,7 +358,7 @@ void TestRegistry::lookupIgnoresCase() {
     // import would leave it.
     QByteArray expected = stored;
     expected.replace("\"WRAPTEXT\"=dword:00000001", "\"WRAPTEXT\"=dword:00000000");
-    QCOMPARE(ReadBytes(RegFile()), expected);
+    QCOMPARE(testsupport::ReadFileBytes(RegFile()), expected);
 }
 
 void TestRegistry::keysAndParents() {
@@ -376,7 +370,7 @@ void TestRegistry::keysAndParents() {
     QVERIFY(reg.OpenKey(Key, true));
     QCOMPARE(reg.CurrentPath(), QStringLiteral("SOFTWARE\\BrenvikSoft\\Quillon"));
     // A created key is stored at once, even before it holds a value.
-    QCOMPARE(ReadBytes(RegFile()), Header + Section + "\n");
+    QCOMPARE(testsupport::ReadFileBytes(RegFile()), Header + Section + "\n");
     QVERIFY(reg.KeyExists("\\SOFTWARE"));
     QVERIFY(reg.KeyExists("\\SOFTWARE\\BrenvikSoft"));
     QVERIFY(!reg.KeyExists("\\SOFTWARE\\Brenvik"));
@@ -418,7 +412,8 @@ void TestRegistry::readErrors() {
     QFETCH(QByteArray, stored);
     QFETCH(int, op);
     QFETCH(QString, error);
-    WriteBytes(RegFile(), Header + Section + (stored.isEmpty() ? "" : "\"V\"=" + stored + "\n"));
+    QVERIFY(testsupport::WriteFileBytes(
+        RegFile(), Header + Section + (stored.isEmpty() ? "" : "\"V\"=" + stored + "\n")));
     TRegistry reg;
     QVERIFY(reg.OpenKey(Key, false));
     char buffer[4] = {};
@@ -443,7 +438,7 @@ void TestRegistry::readErrors() {
 }
 
 void TestRegistry::missingValuesReadQuietly() {
-    WriteBytes(RegFile(), Header + Section + "\"Short\"=hex:01,02\n");
+    QVERIFY(testsupport::WriteFileBytes(RegFile(), Header + Section + "\"Short\"=hex:01,02\n"));
     TRegistry reg;
     QVERIFY(reg.OpenKey(Key, false));
     QVERIFY(!reg.ValueExists("V"));
@@ -475,7 +470,7 @@ void TestRegistry::emptyStores_data() {
 void TestRegistry::emptyStores() {
     QFETCH(QByteArray, content);
     if (!content.isNull())
-        WriteBytes(RegFile(), content);
+        QVERIFY(testsupport::WriteFileBytes(RegFile(), content));
     TRegistry reg;
     QVERIFY(!reg.KeyExists(Key));
     QVERIFY(!reg.OpenKey(Key, false));
@@ -505,7 +500,7 @@ void TestRegistry::corruptFileIsKeptAside_data() {
 
 void TestRegistry::corruptFileIsKeptAside() {
     QFETCH(QByteArray, content);
-    WriteBytes(RegFile(), content);
+    QVERIFY(testsupport::WriteFileBytes(RegFile(), content));
     TRegistry reg;
     const QString error = RegistryError([&] { reg.KeyExists(Key); });
     QVERIFY2(error.contains(RegFile()), qPrintable(error));
@@ -515,32 +510,32 @@ void TestRegistry::corruptFileIsKeptAside() {
         QRegularExpression(R"(^registry\.reg\.corrupt-\d{8}-\d{6}$)").match(aside[0]).hasMatch());
     QVERIFY2(error.contains(RegFolder() + "/" + aside[0]), qPrintable(error));
     QVERIFY(!QFile::exists(RegFile()));
-    QCOMPARE(ReadBytes(RegFolder() + "/" + aside[0]), content);
+    QCOMPARE(testsupport::ReadFileBytes(RegFolder() + "/" + aside[0]), content);
 
     // From then on the store is empty, and writing leaves the kept file alone.
     QVERIFY(!reg.KeyExists(Key));
     QVERIFY(reg.OpenKey(Key, true));
     reg.WriteInteger("A", 1);
     QCOMPARE(reg.ReadInteger("A"), 1);
-    QCOMPARE(ReadBytes(RegFolder() + "/" + aside[0]), content);
+    QCOMPARE(testsupport::ReadFileBytes(RegFolder() + "/" + aside[0]), content);
 
     // A second damaged file, possibly within the same second, is kept as well.
-    WriteBytes(RegFile(), content);
+    QVERIFY(testsupport::WriteFileBytes(RegFile(), content));
     QVERIFY(RegistryError([&] { reg.ValueExists("A"); }).contains(RegFile()));
     const QStringList both = AsideFiles();
     QCOMPARE(both.size(), 2);
     for (const QString& name : both)
-        QCOMPARE(ReadBytes(RegFolder() + "/" + name), content);
+        QCOMPARE(testsupport::ReadFileBytes(RegFolder() + "/" + name), content);
 }
 
 void TestRegistry::folderInTheWayFailsToSet() {
     // A file where the settings folder should be: nothing can be created there, even as root.
-    WriteBytes(RegFolder(), "not a folder");
+    QVERIFY(testsupport::WriteFileBytes(RegFolder(), "not a folder"));
     TRegistry reg;
     QVERIFY(!reg.OpenKey(Key, true));
     QCOMPARE(RegistryError([&] { reg.WriteInteger("WrapText", 1); }),
              "Failed to set data for 'WrapText'");
-    QCOMPARE(ReadBytes(RegFolder()), QByteArray("not a folder"));
+    QCOMPARE(testsupport::ReadFileBytes(RegFolder()), QByteArray("not a folder"));
 }
 
 void TestRegistry::readOnlyFolderFailsToSet() {
@@ -549,11 +544,11 @@ void TestRegistry::readOnlyFolderFailsToSet() {
     TRegistry reg;
     QVERIFY(reg.OpenKey(Key, true));
     reg.WriteInteger("WrapText", 1);
-    const QByteArray before = ReadBytes(RegFile());
+    const QByteArray before = testsupport::ReadFileBytes(RegFile());
     QVERIFY(QFile::setPermissions(RegFolder(), QFile::ReadOwner | QFile::ExeOwner));
     QCOMPARE(RegistryError([&] { reg.WriteInteger("WrapText", 0); }),
              "Failed to set data for 'WrapText'");
-    QCOMPARE(ReadBytes(RegFile()), before);
+    QCOMPARE(testsupport::ReadFileBytes(RegFile()), before);
     QCOMPARE(QDir(RegFolder()).entryList(QDir::Files | QDir::Hidden), {"registry.reg"});
 }
 
@@ -561,13 +556,13 @@ void TestRegistry::corruptFileInReadOnlyFolderIsLeftAlone() {
     if (RunningAsRoot())
         QSKIP("folder permissions do not bind root");
     const QByteArray content = Header + Section + "garbage\n";
-    WriteBytes(RegFile(), content);
+    QVERIFY(testsupport::WriteFileBytes(RegFile(), content));
     QVERIFY(QFile::setPermissions(RegFolder(), QFile::ReadOwner | QFile::ExeOwner));
     TRegistry reg;
     QVERIFY(RegistryError([&] { reg.KeyExists(Key); }).contains(RegFile()));
     // Still damaged, so still refused rather than overwritten.
     QVERIFY(RegistryError([&] { reg.OpenKey(Key, true); }).contains(RegFile()));
-    QCOMPARE(ReadBytes(RegFile()), content);
+    QCOMPARE(testsupport::ReadFileBytes(RegFile()), content);
 }
 
 QUILLON_TEST_MAIN_CORE(TestRegistry)

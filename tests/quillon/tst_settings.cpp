@@ -32,16 +32,8 @@ QString RegFolder() {
     return QFileInfo(RegFile()).absolutePath();
 }
 
-QByteArray ReadBytes(const QString& path) {
-    return testsupport::ReadFileBytes(path);
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QVERIFY(testsupport::WriteFileBytes(path, bytes));
-}
-
 void StoreKey(const QList<QByteArray>& lines) {
-    WriteBytes(RegFile(), Header + Section + lines.join('\n') + "\n");
+    QVERIFY(testsupport::WriteFileBytes(RegFile(), Header + Section + lines.join('\n') + "\n"));
 }
 
 // The stored lines with the one for name replaced (or dropped when line is empty).
@@ -122,8 +114,8 @@ void TestSettings::firstRun() {
     QVERIFY(!QFile::exists(RegFile()));
 
     SaveSettings();
-    QCOMPARE(ReadBytes(RegFile()), Header + Section +
-                                       R"("WrapText"=dword:00000000
+    QCOMPARE(testsupport::ReadFileBytes(RegFile()), Header + Section +
+                                                        R"("WrapText"=dword:00000000
 "VelaSounds"=dword:00000001
 "EditorFont"="Courier New"
 "EditorFontSize"=dword:0000000a
@@ -164,9 +156,10 @@ void TestSettings::roundTrip() {
 
 void TestSettings::saveKeepsOtherValues() {
     const QByteArray other = "[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n\"WrapText\"=dword:00000001\n";
-    WriteBytes(RegFile(), Header + Section + "\"Extra\"=\"kept\"\n\n" + other);
+    QVERIFY(testsupport::WriteFileBytes(RegFile(),
+                                        Header + Section + "\"Extra\"=\"kept\"\n\n" + other));
     SaveSettings();
-    const QByteArray stored = ReadBytes(RegFile());
+    const QByteArray stored = testsupport::ReadFileBytes(RegFile());
     QVERIFY(
         stored.startsWith(Header + Section + "\"Extra\"=\"kept\"\n\"WrapText\"=dword:00000000\n"));
     QVERIFY(stored.endsWith("\n\n" + other));
@@ -275,7 +268,7 @@ void TestSettings::readErrorStopsLoading() {
 
 void TestSettings::corruptFile() {
     const QByteArray damaged = Header + Section + "\"WrapText\"=dword:\n";
-    WriteBytes(RegFile(), damaged);
+    QVERIFY(testsupport::WriteFileBytes(RegFile(), damaged));
     const QString error = RegistryError(LoadSettings);
     QVERIFY2(error.contains(RegFile()), qPrintable(error));
     QCOMPARE(WrapText, false);
@@ -287,7 +280,7 @@ void TestSettings::corruptFile() {
     const QStringList aside =
         QDir(RegFolder()).entryList({QStringLiteral("registry.reg.corrupt-*")}, QDir::Files);
     QCOMPARE(aside.size(), 1);
-    QCOMPARE(ReadBytes(RegFolder() + "/" + aside[0]), damaged);
+    QCOMPARE(testsupport::ReadFileBytes(RegFolder() + "/" + aside[0]), damaged);
     ResetSettingsToDefaults();
     LoadSettings();
     QCOMPARE(WrapText, true);
@@ -295,7 +288,7 @@ void TestSettings::corruptFile() {
 
 void TestSettings::writeErrorStopsSaving() {
     // A file where the settings folder should be: nothing can be stored, even as root.
-    WriteBytes(RegFolder(), "not a folder");
+    QVERIFY(testsupport::WriteFileBytes(RegFolder(), "not a folder"));
     QCOMPARE(RegistryError(SaveSettings), QStringLiteral("Failed to set data for 'WrapText'"));
 }
 
