@@ -32,6 +32,8 @@ private:
 TTextArea::TTextArea(TWinControl* parent) : TWinControl(parent, new QPlainTextEdit()) {
     auto* ed = Editor();
     ed->setFrameShape(QFrame::NoFrame);
+    // The program offers its own edit menu on a right click, not the editor's.
+    ed->setContextMenuPolicy(Qt::NoContextMenu);
     ed->setUndoRedoEnabled(true);
     QPalette pal = ed->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

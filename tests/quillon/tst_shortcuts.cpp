@@ -217,6 +217,7 @@ private slots:
         const QPoint at(40, 30);
         QTest::mouseClick(viewport, Qt::RightButton, {}, at);
         QTRY_VERIFY(popup->IsShowing());
+        QCOMPARE(Editor()->contextMenuPolicy(), Qt::NoContextMenu); // never the editor's own menu
         const QPoint global = viewport->mapToGlobal(at);
         QCOMPARE(QPoint(popup->Left(), popup->Top()), global - QPoint(1, 1));
         form->AreaTesto.SetText("abc");
