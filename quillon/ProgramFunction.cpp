@@ -1,5 +1,7 @@
 #include "ProgramFunction.h"
 
+#include "AboutFormUnit.h"
+#include "ConfigurationFormUnit.h"
 #include "InternalProc.h"
 #include "MainFormUnit.h"
 #include "MenuTable.h"
@@ -83,18 +85,22 @@ void RunMenuCommand(TMainForm& form, int slot) {
     case Command::ShowReplacePanel:
         form.ShowReplacePanel();
         break;
+    case Command::ShowConfiguration:
+        ShowConfiguration(form);
+        break;
     case Command::ShowHelp:
         ShowHelp(form);
         break;
     case Command::InsertDate:
         InsertDate(form, action.choice);
         break;
-    // Connected as their subsystems land: printing, the configuration dialog and the about
-    // forms.
+    case Command::ShowAboutForm:
+        if (AboutForm)
+            AboutForm->ShowModal();
+        break;
+    // Connected as their subsystems land: printing and the utility library's about box.
     case Command::PrintDocument:
     case Command::PrinterSetup:
-    case Command::ShowConfiguration:
-    case Command::ShowAboutForm:
     case Command::BAboutBox:
     case Command::None:
         break;

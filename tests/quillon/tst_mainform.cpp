@@ -94,6 +94,20 @@ private slots:
         QVERIFY(!TNamedMutex::Exists(QStringLiteral("BV2KQuillon")));
     }
 
+    void aboutFormShowsModallyAndClosesWithOk() {
+        TAboutForm about;
+        AnswerNextModal([&](QWidget* dialog) {
+            QCOMPARE(dialog, about.Handle());
+            QTest::mouseClick(about.VelaButton1.Handle(), Qt::LeftButton);
+        });
+        EnterMenuLevel(*form, 40);
+        RunMenuCommand(*form, 2);
+        QVERIFY(!about.IsShowing());
+        QCOMPARE(about.ModalResult, TModalResult::mrOk);
+        QCOMPARE(about.VersionCaption.Caption(), QStringLiteral("0.9.0 RC1"));
+        QCOMPARE(about.Handle()->size(), QSize(347, 163));
+    }
+
     void popupMenuRunsAnEditCommandAndHides() {
         TPOPMenu popup(*form);
         form->AreaTesto.SetText(QStringLiteral("abc"));
