@@ -5,6 +5,7 @@
 #include "InternalProc.h"
 #include "MainFormUnit.h"
 #include "MenuTable.h"
+#include "PrintUnit.h"
 #include "USEVelaRes.h"
 
 int MenuLevel = 0;
@@ -98,9 +99,13 @@ void RunMenuCommand(TMainForm& form, int slot) {
         if (AboutForm)
             AboutForm->ShowModal();
         break;
-    // Connected as their subsystems land: printing and the utility library's about box.
     case Command::PrintDocument:
+        PrintDocument(form);
+        break;
     case Command::PrinterSetup:
+        PrinterSetup(form);
+        break;
+    // Connected when the utility library lands.
     case Command::BAboutBox:
     case Command::None:
         break;
