@@ -92,13 +92,6 @@ int TApplication::Run() {
     return m_qapp->exec();
 }
 
-void TApplication::Terminate() {
-    QCoreApplication::quit();
-}
-void TApplication::ProcessMessages() {
-    QCoreApplication::processEvents();
-}
-
 bool TApplication::Guarded(const std::function<void()>& step) {
     try {
         step();

@@ -39,8 +39,6 @@ public:
 
     // Runs the message loop until the main window has closed; returns the exit code.
     int Run();
-    void Terminate();
-    void ProcessMessages();
 
     // Runs `step`, showing anything it throws in the general error box; true when it ran through.
     bool Guarded(const std::function<void()>& step);

@@ -172,10 +172,6 @@ void TControl::SetBounds(int left, int top, int width, int height) {
         m_parent->Realign();
 }
 
-TRect TControl::BoundsRect() const {
-    return {Left(), Top(), Left() + Width(), Top() + Height()};
-}
-
 void TControl::SetVisible(bool v) {
     m_visible = v;
     if (m_widget && m_parent)

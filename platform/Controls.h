@@ -66,7 +66,6 @@ public:
     void SetWidth(int v);
     void SetHeight(int v);
     void SetBounds(int left, int top, int width, int height);
-    TRect BoundsRect() const;
 
     bool Visible() const { return m_visible; }
     void SetVisible(bool v);
@@ -207,7 +206,6 @@ public:
     ~TImage() override;
     // The picture's canvas; the picture is made at the control's size on first use.
     TCanvas& PictureCanvas();
-    bool HasPicture() const { return m_picture != nullptr; }
     const TBitmap* Picture() const { return m_picture.get(); }
 
 protected:

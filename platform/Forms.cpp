@@ -345,11 +345,6 @@ bool TForm::IsShowing() const {
 bool TForm::Active() const {
     return Widget()->isActiveWindow();
 }
-void TForm::Activate() {
-    Widget()->raise();
-    Widget()->activateWindow();
-}
-
 void TForm::SetModalResult(TModalResult r) {
     ModalResult = r;
     if (r != TModalResult::mrNone)

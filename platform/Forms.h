@@ -75,7 +75,6 @@ public:
     // Asks the form to close: the close query decides, then OnClose runs and the form hides.
     void Close();
     bool Active() const;
-    void Activate();
 
     // Observers of the form's life.
     std::vector<std::function<void()>> BeforeShow;

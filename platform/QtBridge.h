@@ -22,9 +22,6 @@ QFont ToQFont(const TFont& font);
 // its four window glyphs itself.
 bool IsEmulatedSymbolFace(const QString& face);
 
-inline QRect ToQRect(const TRect& r) {
-    return QRect(r.Left, r.Top, r.Width(), r.Height());
-}
 inline TRect FromQRect(const QRect& r) {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
