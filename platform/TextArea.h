@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QPlainTextEdit;
 
 class TTextArea : public TWinControl {
@@ -59,6 +61,8 @@ public:
 
     TNotifyEvent OnChange;
     TKeyEvent OnKeyUp;
+    // A click on a link detected in the text: the link's text and the button.
+    std::function<void(const QString& link, TMouseButton button)> OnURLClick;
 
     QPlainTextEdit* Editor() const;
 
