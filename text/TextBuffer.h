@@ -1,0 +1,172 @@
+#pragma once
+// The document's text, with no window attached: the characters, the line index, the line end of
+// every line as it came from the file, undo and redo with a save point, change notices and find.
+//
+// Positions count UTF-16 code units; a line break is one unit, '\n', whatever it was in the file.
+// What it was is kept per break and follows every edit: an untouched line keeps its own line end
+// whatever happens around it, and a new break takes the line end of the line it splits.
+//
+// Storage: the text is cut into chunks of a few thousand units, held in order in one array, with
+// two Fenwick trees over the chunks' unit and break counts. An edit touches one chunk or a few and
+// updates the trees in O(log n); only splitting or dropping a chunk rebuilds the trees, which
+// happens once per few thousand typed units and costs microseconds even at 100 MB. This keeps
+// every operation proportional to what it touches, streams well from a decoder and into an
+// encoder, and stays far simpler than a balanced piece tree.
+//
+//   TextBuffer buf;
+//   buf.Insert(0, u"first\nsecond");   // one undo step, modified
+//   buf.LineOfPosition(7);             // 1
+//   buf.Undo();                        // back to empty, not modified
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+// Paragraph is U+2029, which ends a line as a break does.
+enum class LineEnd : std::uint8_t { CrLf, Lf, Cr, Paragraph };
+
+// What one edit did, for views and other observers. A load or reset reports the whole text
+// removed and the new one inserted, with reset set.
+struct TextChange {
+    qsizetype position = 0;
+    qsizetype removed = 0;
+    qsizetype inserted = 0;
+    qsizetype firstLine = 0;  // the line that holds position
+    qsizetype linesAdded = 0; // negative when lines were joined
+    bool reset = false;
+};
+
+class TextBuffer {
+public:
+    TextBuffer();
+    ~TextBuffer();
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+
+    // --- Reading -------------------------------------------------------------------------------
+    qsizetype Length() const { return m_length; }
+    // At least one: an empty text is one empty line.
+    qsizetype LineCount() const { return m_breaks + 1; }
+    char16_t At(qsizetype pos) const;
+    QString Read(qsizetype pos, qsizetype length) const;
+    QString Text() const { return Read(0, m_length); }
+    // Calls visit with consecutive views covering [pos, pos + length), in order, without copying.
+    // The views die with the next edit.
+    void ForEachSegment(qsizetype pos, qsizetype length,
+                        const std::function<void(QStringView)>& visit) const;
+    // Same, with the line ends of the breaks inside each view, in order.
+    void ForEachSegment(qsizetype pos, qsizetype length,
+                        const std::function<void(QStringView, std::span<const LineEnd>)>& visit) const;
+
+    qsizetype LineStart(qsizetype line) const;
+    // Without the line break.
+    qsizetype LineLength(qsizetype line) const;
+    QString Line(qsizetype line) const { return Read(LineStart(line), LineLength(line)); }
+    qsizetype LineOfPosition(qsizetype pos) const;
+    // The line end that ends the line; the last line has none and reports the default.
+    LineEnd LineEndOf(qsizetype line) const;
+    // What a break gets when it splits the last line, which has no line end of its own: the
+    // file's most common one, CR LF for a new document.
+    LineEnd DefaultLineEnd() const { return m_defaultEnd; }
+    void SetDefaultLineEnd(LineEnd end) { m_defaultEnd = end; }
+
+    // Raised by every change; views compare it to know they are current.
+    std::uint64_t Revision() const { return m_revision; }
+
+    // --- Editing -------------------------------------------------------------------------------
+    // CR LF, lone CR, LF and U+2029 in text all become breaks that take the line end of the line
+    // they split. Positions are clamped to the text. Each call is one undo step unless a
+    // transaction is open; typing (single-unit inserts, mergeTyping) right behind the previous
+    // one joins its step until a break or a space after a word.
+    void Insert(qsizetype pos, QStringView text, bool mergeTyping = false);
+    void Remove(qsizetype pos, qsizetype length);
+    void Replace(qsizetype pos, qsizetype length, QStringView text);
+
+    // Groups every edit until the matching End into one undo step; nests.
+    void BeginTransaction();
+    void EndTransaction();
+
+    // --- Undo ----------------------------------------------------------------------------------
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // Each returns where the caret belongs afterwards (behind the restored text), or -1 when there
+    // was nothing to do.
+    qsizetype Undo();
+    qsizetype Redo();
+    int UndoLimit() const { return m_undoLimit; }
+    void SetUndoLimit(int steps);
+    void ClearUndo();
+
+    // Modified means "not at the save point": undoing back to the saved text clears it.
+    bool Modified() const;
+    void SetSavePoint();
+    // True forgets the save point (no undo or redo reaches it); false sets it here.
+    void SetModified(bool modified);
+
+    // --- Loading -------------------------------------------------------------------------------
+    // Replaces the whole text without undo: Clear, then Append decoded pieces in order, then
+    // FinishLoad. Append takes text whose breaks are '\n' with one line end each, in order.
+    void Clear();
+    void SetText(QStringView text); // breaks as for Insert, taking the default line end
+    void Append(QStringView text, std::span<const LineEnd> ends);
+    void FinishLoad();
+
+    // --- Find ----------------------------------------------------------------------------------
+    // The first occurrence of needle lying wholly inside [from, to), or the last one when
+    // backward; -1 when none. Never copies the text. Empty needles are never found.
+    qsizetype Find(QStringView needle, qsizetype from, qsizetype to,
+                   Qt::CaseSensitivity cs = Qt::CaseInsensitive, bool backward = false) const;
+
+    // --- Observers -----------------------------------------------------------------------------
+    using Listener = std::function<void(const TextChange&)>;
+    int Subscribe(Listener listener);
+    void Unsubscribe(int id);
+
+    // For tests: the chunk invariants hold (sizes, counts, trees).
+    bool CheckInvariants() const;
+
+private:
+    struct Chunk;
+    struct Edit;
+    struct Step;
+    class Fenwick;
+
+    qsizetype ChunkAt(qsizetype pos, qsizetype* offset) const;
+    qsizetype ChunkOfBreak(qsizetype breakIndex, qsizetype* breaksBefore) const;
+    qsizetype ChunkStart(qsizetype chunk) const;
+    void RebuildTrees();
+    void ChunkChanged(qsizetype chunk, qsizetype units, qsizetype breaks);
+    void Normalize(QStringView text, LineEnd end, QString& out, std::vector<LineEnd>& ends) const;
+    void RawInsert(qsizetype pos, QStringView text, std::span<const LineEnd> ends);
+    void RawRemove(qsizetype pos, qsizetype length, QString* text, std::vector<LineEnd>* ends);
+    void Apply(qsizetype pos, qsizetype removeLength, QStringView text,
+               std::span<const LineEnd> ends, bool mergeTyping);
+    void Record(Edit edit, bool mergeTyping);
+    void Notify(const TextChange& change);
+    void TrimHistory();
+
+    std::vector<Chunk> m_chunks;
+    std::unique_ptr<Fenwick> m_units;
+    std::unique_ptr<Fenwick> m_breakTree;
+    qsizetype m_length = 0;
+    qsizetype m_breaks = 0;
+    LineEnd m_defaultEnd = LineEnd::CrLf;
+    std::uint64_t m_revision = 0;
+
+    std::vector<Step> m_history; // undo steps; m_done of them are applied
+    std::size_t m_done = 0;
+    // Index in the history at which the text equals the saved one; -1 when unreachable.
+    std::ptrdiff_t m_savePoint = 0;
+    int m_undoLimit = 100;
+    int m_transactionDepth = 0;
+    bool m_transactionOpened = false;
+    bool m_typingOpen = false; // the last step may take more typing
+
+    std::vector<std::pair<int, Listener>> m_listeners;
+    int m_nextListener = 1;
+};
