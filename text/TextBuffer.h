@@ -60,8 +60,9 @@ public:
     void ForEachSegment(qsizetype pos, qsizetype length,
                         const std::function<void(QStringView)>& visit) const;
     // Same, with the line ends of the breaks inside each view, in order.
-    void ForEachSegment(qsizetype pos, qsizetype length,
-                        const std::function<void(QStringView, std::span<const LineEnd>)>& visit) const;
+    void
+    ForEachSegment(qsizetype pos, qsizetype length,
+                   const std::function<void(QStringView, std::span<const LineEnd>)>& visit) const;
 
     qsizetype LineStart(qsizetype line) const;
     // Without the line break.
@@ -141,6 +142,7 @@ private:
     qsizetype ChunkStart(qsizetype chunk) const;
     void RebuildTrees();
     void ChunkChanged(qsizetype chunk, qsizetype units, qsizetype breaks);
+    void Change(qsizetype pos, qsizetype length, QStringView text, bool mergeTyping);
     void Normalize(QStringView text, LineEnd end, QString& out, std::vector<LineEnd>& ends) const;
     void RawInsert(qsizetype pos, QStringView text, std::span<const LineEnd> ends);
     void RawRemove(qsizetype pos, qsizetype length, QString* text, std::vector<LineEnd>* ends);

@@ -1,0 +1,709 @@
+#include "TextBuffer.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+
+namespace {
+
+// Chunks grow to Max units before they split into pieces of Target; loading fills them to Target.
+constexpr qsizetype ChunkTarget = 4096;
+constexpr qsizetype ChunkMax = 8192;
+// A chunk shrunk below this merges with its neighbour when the two fit in one.
+constexpr qsizetype ChunkMin = 512;
+
+qsizetype CountBreaks(QStringView text) {
+    return std::count(text.utf16(), text.utf16() + text.size(), u'\n');
+}
+
+// The unit index of the k-th break (0-based) in text; text has more than k breaks.
+qsizetype NthBreak(QStringView text, qsizetype k) {
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    for (;;) {
+        p = std::find(p, end, u'\n');
+        assert(p != end);
+        if (k-- == 0)
+            return p - text.utf16();
+        ++p;
+    }
+}
+
+} // namespace
+
+struct TextBuffer::Chunk {
+    QString text;
+    std::vector<LineEnd> ends; // one per '\n' in text, in order
+};
+
+// One change as undo sees it: at pos, removed was taken out and inserted put in.
+struct TextBuffer::Edit {
+    qsizetype pos = 0;
+    QString removed;
+    std::vector<LineEnd> removedEnds;
+    QString inserted;
+    std::vector<LineEnd> insertedEnds;
+};
+
+struct TextBuffer::Step {
+    std::vector<Edit> edits;
+};
+
+// Prefix sums over the chunks, updated in O(log n).
+class TextBuffer::Fenwick {
+public:
+    void Build(const std::vector<qsizetype>& values) {
+        m_tree.assign(values.size() + 1, 0);
+        for (std::size_t i = 1; i <= values.size(); ++i) {
+            m_tree[i] += values[i - 1];
+            const std::size_t parent = i + (i & -i);
+            if (parent <= values.size())
+                m_tree[parent] += m_tree[i];
+        }
+    }
+    void Add(std::size_t index, qsizetype delta) {
+        for (std::size_t i = index + 1; i < m_tree.size(); i += i & -i)
+            m_tree[i] += delta;
+    }
+    // The sum of the first count values.
+    qsizetype Prefix(std::size_t count) const {
+        qsizetype sum = 0;
+        for (std::size_t i = count; i > 0; i -= i & -i)
+            sum += m_tree[i];
+        return sum;
+    }
+    // How many leading values add up to no more than target; target keeps the rest.
+    std::size_t Search(qsizetype& target) const {
+        const std::size_t n = m_tree.size() - 1;
+        std::size_t index = 0;
+        for (std::size_t step = std::bit_floor(std::max<std::size_t>(n, 1)); step > 0; step >>= 1) {
+            if (index + step <= n && m_tree[index + step] <= target) {
+                index += step;
+                target -= m_tree[index];
+            }
+        }
+        return index;
+    }
+
+private:
+    std::vector<qsizetype> m_tree;
+};
+
+TextBuffer::TextBuffer()
+    : m_units(std::make_unique<Fenwick>()), m_breakTree(std::make_unique<Fenwick>()) {
+    m_chunks.emplace_back();
+    RebuildTrees();
+}
+
+TextBuffer::~TextBuffer() = default;
+
+// --- Chunks ------------------------------------------------------------------------------------
+
+void TextBuffer::RebuildTrees() {
+    std::vector<qsizetype> units(m_chunks.size());
+    std::vector<qsizetype> breaks(m_chunks.size());
+    for (std::size_t i = 0; i < m_chunks.size(); ++i) {
+        units[i] = m_chunks[i].text.size();
+        breaks[i] = qsizetype(m_chunks[i].ends.size());
+    }
+    m_units->Build(units);
+    m_breakTree->Build(breaks);
+}
+
+void TextBuffer::ChunkChanged(qsizetype chunk, qsizetype units, qsizetype breaks) {
+    m_units->Add(std::size_t(chunk), units);
+    m_breakTree->Add(std::size_t(chunk), breaks);
+    m_length += units;
+    m_breaks += breaks;
+}
+
+qsizetype TextBuffer::ChunkAt(qsizetype pos, qsizetype* offset) const {
+    qsizetype rest = pos;
+    std::size_t chunk = m_units->Search(rest);
+    if (chunk >= m_chunks.size()) { // the very end
+        chunk = m_chunks.size() - 1;
+        rest = m_chunks[chunk].text.size();
+    }
+    *offset = rest;
+    return qsizetype(chunk);
+}
+
+qsizetype TextBuffer::ChunkOfBreak(qsizetype breakIndex, qsizetype* breaksBefore) const {
+    qsizetype rest = breakIndex;
+    const std::size_t chunk = m_breakTree->Search(rest);
+    *breaksBefore = breakIndex - rest;
+    return qsizetype(chunk);
+}
+
+qsizetype TextBuffer::ChunkStart(qsizetype chunk) const {
+    return m_units->Prefix(std::size_t(chunk));
+}
+
+// --- Reading -----------------------------------------------------------------------------------
+
+char16_t TextBuffer::At(qsizetype pos) const {
+    if (pos < 0 || pos >= m_length)
+        return 0;
+    qsizetype offset = 0;
+    const qsizetype chunk = ChunkAt(pos, &offset);
+    return m_chunks[std::size_t(chunk)].text.utf16()[offset];
+}
+
+void TextBuffer::ForEachSegment(
+    qsizetype pos, qsizetype length,
+    const std::function<void(QStringView, std::span<const LineEnd>)>& visit) const {
+    pos = std::clamp<qsizetype>(pos, 0, m_length);
+    length = std::clamp<qsizetype>(length, 0, m_length - pos);
+    if (length == 0)
+        return;
+    qsizetype offset = 0;
+    std::size_t chunk = std::size_t(ChunkAt(pos, &offset));
+    for (; length > 0 && chunk < m_chunks.size(); ++chunk, offset = 0) {
+        const Chunk& c = m_chunks[chunk];
+        const qsizetype take = std::min(length, c.text.size() - offset);
+        if (take <= 0)
+            continue;
+        const QStringView view = QStringView(c.text).sliced(offset, take);
+        const qsizetype firstEnd = CountBreaks(QStringView(c.text).first(offset));
+        visit(view, std::span<const LineEnd>(c.ends).subspan(std::size_t(firstEnd),
+                                                             std::size_t(CountBreaks(view))));
+        length -= take;
+    }
+}
+
+void TextBuffer::ForEachSegment(qsizetype pos, qsizetype length,
+                                const std::function<void(QStringView)>& visit) const {
+    pos = std::clamp<qsizetype>(pos, 0, m_length);
+    length = std::clamp<qsizetype>(length, 0, m_length - pos);
+    if (length == 0)
+        return;
+    qsizetype offset = 0;
+    std::size_t chunk = std::size_t(ChunkAt(pos, &offset));
+    for (; length > 0 && chunk < m_chunks.size(); ++chunk, offset = 0) {
+        const QString& text = m_chunks[chunk].text;
+        const qsizetype take = std::min(length, text.size() - offset);
+        if (take <= 0)
+            continue;
+        visit(QStringView(text).sliced(offset, take));
+        length -= take;
+    }
+}
+
+QString TextBuffer::Read(qsizetype pos, qsizetype length) const {
+    QString out;
+    pos = std::clamp<qsizetype>(pos, 0, m_length);
+    out.reserve(std::clamp<qsizetype>(length, 0, m_length - pos));
+    ForEachSegment(pos, length, [&out](QStringView view) { out.append(view); });
+    return out;
+}
+
+qsizetype TextBuffer::LineStart(qsizetype line) const {
+    if (line <= 0)
+        return 0;
+    if (line > m_breaks)
+        return m_length;
+    qsizetype before = 0;
+    const qsizetype chunk = ChunkOfBreak(line - 1, &before);
+    return ChunkStart(chunk) + NthBreak(m_chunks[std::size_t(chunk)].text, line - 1 - before) + 1;
+}
+
+qsizetype TextBuffer::LineLength(qsizetype line) const {
+    if (line < 0 || line > m_breaks)
+        return 0;
+    const qsizetype start = LineStart(line);
+    return (line == m_breaks ? m_length : LineStart(line + 1) - 1) - start;
+}
+
+qsizetype TextBuffer::LineOfPosition(qsizetype pos) const {
+    pos = std::clamp<qsizetype>(pos, 0, m_length);
+    qsizetype offset = 0;
+    const qsizetype chunk = ChunkAt(pos, &offset);
+    return m_breakTree->Prefix(std::size_t(chunk)) +
+           CountBreaks(QStringView(m_chunks[std::size_t(chunk)].text).first(offset));
+}
+
+LineEnd TextBuffer::LineEndOf(qsizetype line) const {
+    if (line < 0 || line >= m_breaks)
+        return m_defaultEnd;
+    qsizetype before = 0;
+    const qsizetype chunk = ChunkOfBreak(line, &before);
+    return m_chunks[std::size_t(chunk)].ends[std::size_t(line - before)];
+}
+
+// --- Raw edits (no undo, no notice) ------------------------------------------------------------
+
+void TextBuffer::RawInsert(qsizetype pos, QStringView text, std::span<const LineEnd> ends) {
+    if (text.isEmpty())
+        return;
+    qsizetype offset = 0;
+    const qsizetype index = ChunkAt(pos, &offset);
+    Chunk& c = m_chunks[std::size_t(index)];
+    const qsizetype endsBefore = CountBreaks(QStringView(c.text).first(offset));
+    c.text.insert(offset, text);
+    c.ends.insert(c.ends.begin() + endsBefore, ends.begin(), ends.end());
+    ChunkChanged(index, text.size(), qsizetype(ends.size()));
+    if (c.text.size() <= ChunkMax)
+        return;
+
+    // Too big: cut it into pieces of the target size.
+    std::vector<Chunk> pieces;
+    QStringView rest = c.text;
+    std::size_t endIndex = 0;
+    while (!rest.isEmpty()) {
+        const qsizetype take = std::min(rest.size(), ChunkTarget);
+        Chunk piece;
+        piece.text = rest.first(take).toString();
+        const std::size_t n = std::size_t(CountBreaks(piece.text));
+        piece.ends.assign(c.ends.begin() + std::ptrdiff_t(endIndex),
+                          c.ends.begin() + std::ptrdiff_t(endIndex + n));
+        endIndex += n;
+        pieces.push_back(std::move(piece));
+        rest = rest.sliced(take);
+    }
+    m_chunks.erase(m_chunks.begin() + index);
+    m_chunks.insert(m_chunks.begin() + index, std::make_move_iterator(pieces.begin()),
+                    std::make_move_iterator(pieces.end()));
+    RebuildTrees();
+}
+
+void TextBuffer::RawRemove(qsizetype pos, qsizetype length, QString* text,
+                           std::vector<LineEnd>* ends) {
+    if (length <= 0)
+        return;
+    qsizetype offset = 0;
+    const qsizetype first = ChunkAt(pos, &offset);
+    std::size_t index = std::size_t(first);
+    bool structural = false;
+    while (length > 0 && index < m_chunks.size()) {
+        Chunk& c = m_chunks[index];
+        const qsizetype take = std::min(length, c.text.size() - offset);
+        if (take > 0) {
+            const QStringView gone = QStringView(c.text).sliced(offset, take);
+            const qsizetype endsBefore = CountBreaks(QStringView(c.text).first(offset));
+            const qsizetype endsGone = CountBreaks(gone);
+            if (text)
+                text->append(gone);
+            const auto from = c.ends.begin() + endsBefore;
+            if (ends)
+                ends->insert(ends->end(), from, from + endsGone);
+            c.ends.erase(from, from + endsGone);
+            c.text.remove(offset, take);
+            ChunkChanged(qsizetype(index), -take, -endsGone);
+            length -= take;
+            structural = structural || c.text.isEmpty();
+        }
+        ++index;
+        offset = 0;
+    }
+    // Drop emptied chunks, and let a small leftover merge with its neighbour.
+    if (structural) {
+        std::erase_if(m_chunks, [](const Chunk& c) { return c.text.isEmpty(); });
+        if (m_chunks.empty())
+            m_chunks.emplace_back();
+    }
+    const std::size_t at = std::min<std::size_t>(std::size_t(first), m_chunks.size() - 1);
+    for (std::size_t i : {at, at > 0 ? at - 1 : at}) {
+        if (i + 1 >= m_chunks.size())
+            continue;
+        Chunk& a = m_chunks[i];
+        Chunk& b = m_chunks[i + 1];
+        if ((a.text.size() < ChunkMin || b.text.size() < ChunkMin) &&
+            a.text.size() + b.text.size() <= ChunkMax) {
+            a.text.append(b.text);
+            a.ends.insert(a.ends.end(), b.ends.begin(), b.ends.end());
+            m_chunks.erase(m_chunks.begin() + std::ptrdiff_t(i + 1));
+            structural = true;
+            break;
+        }
+    }
+    if (structural)
+        RebuildTrees();
+}
+
+void TextBuffer::Normalize(QStringView text, LineEnd end, QString& out,
+                           std::vector<LineEnd>& ends) const {
+    out.resize(text.size());
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const char16_t* p = text.utf16();
+    const char16_t* const stop = p + text.size();
+    while (p < stop) {
+        const char16_t c = *p++;
+        if (c == u'\r') {
+            if (p < stop && *p == u'\n')
+                ++p;
+            *o++ = u'\n';
+            ends.push_back(end);
+        } else if (c == u'\n') {
+            *o++ = u'\n';
+            ends.push_back(end);
+        } else if (c == QChar::ParagraphSeparator) {
+            *o++ = u'\n';
+            ends.push_back(LineEnd::Paragraph);
+        } else {
+            *o++ = c;
+        }
+    }
+    out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
+}
+
+// --- Edits -------------------------------------------------------------------------------------
+
+void TextBuffer::Insert(qsizetype pos, QStringView text, bool mergeTyping) {
+    Change(pos, 0, text, mergeTyping);
+}
+
+void TextBuffer::Remove(qsizetype pos, qsizetype length) {
+    Change(pos, length, {}, false);
+}
+
+void TextBuffer::Replace(qsizetype pos, qsizetype length, QStringView text) {
+    Change(pos, length, text, false);
+}
+
+void TextBuffer::Change(qsizetype pos, qsizetype length, QStringView text, bool mergeTyping) {
+    pos = std::clamp<qsizetype>(pos, 0, m_length);
+    length = std::clamp<qsizetype>(length, 0, m_length - pos);
+    if (length == 0 && text.isEmpty())
+        return;
+    QString normal;
+    std::vector<LineEnd> ends;
+    Normalize(text, LineEndOf(LineOfPosition(pos)), normal, ends);
+    Apply(pos, length, normal, ends, mergeTyping);
+}
+
+void TextBuffer::Apply(qsizetype pos, qsizetype removeLength, QStringView text,
+                       std::span<const LineEnd> ends, bool mergeTyping) {
+    TextChange change;
+    change.position = pos;
+    change.removed = removeLength;
+    change.inserted = text.size();
+    change.firstLine = LineOfPosition(pos);
+    Edit edit;
+    edit.pos = pos;
+    RawRemove(pos, removeLength, &edit.removed, &edit.removedEnds);
+    RawInsert(pos, text, ends);
+    edit.inserted = text.toString();
+    edit.insertedEnds.assign(ends.begin(), ends.end());
+    change.linesAdded = qsizetype(edit.insertedEnds.size()) - qsizetype(edit.removedEnds.size());
+    Record(std::move(edit), mergeTyping);
+    Notify(change);
+}
+
+// Whether the typed unit c may join a typing step whose last unit was previous.
+static bool JoinsTyping(char16_t previous, char16_t c) {
+    if (c == u'\n')
+        return false;
+    const bool space = QChar::isSpace(c);
+    return space || !QChar::isSpace(previous);
+}
+
+void TextBuffer::Record(Edit edit, bool mergeTyping) {
+    const bool typed = mergeTyping && edit.removed.isEmpty() && edit.inserted.size() <= 2 &&
+                       !edit.inserted.isEmpty();
+    if (m_transactionDepth == 0 && typed && m_typingOpen && m_done == m_history.size() &&
+        m_savePoint != std::ptrdiff_t(m_done) && !m_history.empty()) {
+        Edit& last = m_history.back().edits.back();
+        if (last.removed.isEmpty() && last.pos + last.inserted.size() == edit.pos &&
+            JoinsTyping(last.inserted.back().unicode(), edit.inserted.front().unicode())) {
+            last.inserted += edit.inserted;
+            last.insertedEnds.insert(last.insertedEnds.end(), edit.insertedEnds.begin(),
+                                     edit.insertedEnds.end());
+            return;
+        }
+    }
+    m_typingOpen = typed && m_transactionDepth == 0;
+    if (m_transactionDepth > 0 && m_transactionOpened) {
+        m_history.back().edits.push_back(std::move(edit));
+        return;
+    }
+    // A new step: whatever could be redone is gone, and the save point with it if it lay there.
+    m_history.resize(m_done);
+    if (m_savePoint > std::ptrdiff_t(m_done))
+        m_savePoint = -1;
+    m_history.push_back(Step{});
+    m_history.back().edits.push_back(std::move(edit));
+    ++m_done;
+    if (m_transactionDepth > 0)
+        m_transactionOpened = true;
+    else
+        TrimHistory();
+}
+
+void TextBuffer::TrimHistory() {
+    const std::size_t limit = std::size_t(std::max(m_undoLimit, 0));
+    if (m_history.size() <= limit)
+        return;
+    const std::size_t drop = m_history.size() - limit;
+    m_history.erase(m_history.begin(), m_history.begin() + std::ptrdiff_t(drop));
+    m_done -= std::min(drop, m_done);
+    if (m_savePoint >= 0)
+        m_savePoint = m_savePoint >= std::ptrdiff_t(drop) ? m_savePoint - std::ptrdiff_t(drop) : -1;
+}
+
+void TextBuffer::BeginTransaction() {
+    if (m_transactionDepth++ == 0) {
+        m_transactionOpened = false;
+        m_typingOpen = false;
+    }
+}
+
+void TextBuffer::EndTransaction() {
+    if (m_transactionDepth == 0)
+        return;
+    if (--m_transactionDepth == 0) {
+        m_transactionOpened = false;
+        TrimHistory();
+    }
+}
+
+void TextBuffer::Notify(const TextChange& change) {
+    ++m_revision;
+    // A listener may unsubscribe itself; walk a copy of the ids.
+    const auto listeners = m_listeners;
+    for (const auto& [id, listener] : listeners)
+        listener(change);
+}
+
+// --- Undo --------------------------------------------------------------------------------------
+
+bool TextBuffer::CanUndo() const {
+    return m_transactionDepth == 0 && m_done > 0;
+}
+
+bool TextBuffer::CanRedo() const {
+    return m_transactionDepth == 0 && m_done < m_history.size();
+}
+
+qsizetype TextBuffer::Undo() {
+    if (!CanUndo())
+        return -1;
+    m_typingOpen = false;
+    const Step& step = m_history[--m_done];
+    qsizetype caret = -1;
+    for (auto it = step.edits.rbegin(); it != step.edits.rend(); ++it) {
+        TextChange change;
+        change.position = it->pos;
+        change.removed = it->inserted.size();
+        change.inserted = it->removed.size();
+        change.firstLine = LineOfPosition(it->pos);
+        change.linesAdded = qsizetype(it->removedEnds.size()) - qsizetype(it->insertedEnds.size());
+        RawRemove(it->pos, it->inserted.size(), nullptr, nullptr);
+        RawInsert(it->pos, it->removed, it->removedEnds);
+        caret = it->pos + it->removed.size();
+        Notify(change);
+    }
+    return caret;
+}
+
+qsizetype TextBuffer::Redo() {
+    if (!CanRedo())
+        return -1;
+    m_typingOpen = false;
+    const Step& step = m_history[m_done++];
+    qsizetype caret = -1;
+    for (const Edit& e : step.edits) {
+        TextChange change;
+        change.position = e.pos;
+        change.removed = e.removed.size();
+        change.inserted = e.inserted.size();
+        change.firstLine = LineOfPosition(e.pos);
+        change.linesAdded = qsizetype(e.insertedEnds.size()) - qsizetype(e.removedEnds.size());
+        RawRemove(e.pos, e.removed.size(), nullptr, nullptr);
+        RawInsert(e.pos, e.inserted, e.insertedEnds);
+        caret = e.pos + e.inserted.size();
+        Notify(change);
+    }
+    return caret;
+}
+
+void TextBuffer::SetUndoLimit(int steps) {
+    m_undoLimit = std::max(steps, 0);
+    TrimHistory();
+}
+
+void TextBuffer::ClearUndo() {
+    const bool modified = Modified();
+    m_history.clear();
+    m_done = 0;
+    m_savePoint = modified ? -1 : 0;
+    m_typingOpen = false;
+}
+
+bool TextBuffer::Modified() const {
+    return m_savePoint != std::ptrdiff_t(m_done);
+}
+
+void TextBuffer::SetSavePoint() {
+    m_savePoint = std::ptrdiff_t(m_done);
+    m_typingOpen = false;
+}
+
+void TextBuffer::SetModified(bool modified) {
+    if (modified)
+        m_savePoint = -1;
+    else
+        SetSavePoint();
+}
+
+// --- Loading -----------------------------------------------------------------------------------
+
+void TextBuffer::Clear() {
+    const qsizetype removed = m_length;
+    const qsizetype lines = m_breaks;
+    m_chunks.clear();
+    m_chunks.emplace_back();
+    m_length = 0;
+    m_breaks = 0;
+    RebuildTrees();
+    m_history.clear();
+    m_done = 0;
+    m_savePoint = 0;
+    m_typingOpen = false;
+    TextChange change;
+    change.removed = removed;
+    change.linesAdded = -lines;
+    change.reset = true;
+    Notify(change);
+}
+
+void TextBuffer::Append(QStringView text, std::span<const LineEnd> ends) {
+    // Fills chunks to the target size; the trees are brought up to date by FinishLoad.
+    std::size_t endIndex = 0;
+    while (!text.isEmpty()) {
+        if (m_chunks.back().text.size() >= ChunkTarget)
+            m_chunks.emplace_back();
+        Chunk& c = m_chunks.back();
+        if (c.text.isEmpty())
+            c.text.reserve(ChunkTarget);
+        const qsizetype take = std::min(text.size(), ChunkTarget - c.text.size());
+        const QStringView piece = text.first(take);
+        const std::size_t n = std::size_t(CountBreaks(piece));
+        c.text.append(piece);
+        c.ends.insert(c.ends.end(), ends.begin() + std::ptrdiff_t(endIndex),
+                      ends.begin() + std::ptrdiff_t(endIndex + n));
+        endIndex += n;
+        m_length += take;
+        m_breaks += qsizetype(n);
+        text = text.sliced(take);
+    }
+}
+
+void TextBuffer::FinishLoad() {
+    RebuildTrees();
+    m_history.clear();
+    m_done = 0;
+    m_savePoint = 0;
+    m_typingOpen = false;
+    TextChange change;
+    change.inserted = m_length;
+    change.linesAdded = m_breaks;
+    change.reset = true;
+    Notify(change);
+}
+
+void TextBuffer::SetText(QStringView text) {
+    Clear();
+    QString normal;
+    std::vector<LineEnd> ends;
+    Normalize(text, m_defaultEnd, normal, ends);
+    Append(normal, ends);
+    FinishLoad();
+}
+
+// --- Find --------------------------------------------------------------------------------------
+
+qsizetype TextBuffer::Find(QStringView needle, qsizetype from, qsizetype to, Qt::CaseSensitivity cs,
+                           bool backward) const {
+    from = std::clamp<qsizetype>(from, 0, m_length);
+    to = std::clamp<qsizetype>(to, from, m_length);
+    const qsizetype n = needle.size();
+    if (n == 0 || to - from < n)
+        return -1;
+
+    // Segments are searched one by one; a match across an edge is looked for in a small window
+    // of n - 1 units either side of it.
+    struct Segment {
+        qsizetype pos;
+        QStringView view;
+    };
+    std::vector<Segment> segments;
+    qsizetype pos = from;
+    ForEachSegment(from, to - from, [&](QStringView view) {
+        segments.push_back({pos, view});
+        pos += view.size();
+    });
+
+    QString window;
+    auto edgeMatch = [&](std::size_t i) -> qsizetype {
+        // The window around the edge in front of segment i: up to n - 1 units before and after.
+        qsizetype start = segments[i].pos;
+        window.clear();
+        for (std::size_t j = i; j-- > 0 && window.size() < n - 1;) {
+            const QStringView v = segments[j].view;
+            const qsizetype take = std::min(v.size(), n - 1 - window.size());
+            window.prepend(v.last(take));
+            start -= take;
+        }
+        const qsizetype before = window.size();
+        for (std::size_t j = i; j < segments.size() && window.size() < before + n - 1; ++j) {
+            const QStringView v = segments[j].view;
+            window.append(v.first(std::min(v.size(), before + n - 1 - window.size())));
+        }
+        const qsizetype hit = backward ? QStringView(window).lastIndexOf(needle, -1, cs)
+                                       : QStringView(window).indexOf(needle, 0, cs);
+        // Only a match that crosses the edge is new here.
+        return hit >= 0 && hit < before && hit + n > before ? start + hit : -1;
+    };
+
+    if (!backward) {
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            if (i > 0)
+                if (const qsizetype hit = edgeMatch(i); hit >= 0)
+                    return hit;
+            const qsizetype hit = segments[i].view.indexOf(needle, 0, cs);
+            if (hit >= 0)
+                return segments[i].pos + hit;
+        }
+        return -1;
+    }
+    for (std::size_t i = segments.size(); i-- > 0;) {
+        if (i + 1 < segments.size())
+            if (const qsizetype hit = edgeMatch(i + 1); hit >= 0)
+                return hit;
+        const qsizetype hit = segments[i].view.lastIndexOf(needle, -1, cs);
+        if (hit >= 0)
+            return segments[i].pos + hit;
+    }
+    return -1;
+}
+
+// --- Observers ---------------------------------------------------------------------------------
+
+int TextBuffer::Subscribe(Listener listener) {
+    const int id = m_nextListener++;
+    m_listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void TextBuffer::Unsubscribe(int id) {
+    std::erase_if(m_listeners, [id](const auto& entry) { return entry.first == id; });
+}
+
+bool TextBuffer::CheckInvariants() const {
+    qsizetype units = 0;
+    qsizetype breaks = 0;
+    for (std::size_t i = 0; i < m_chunks.size(); ++i) {
+        const Chunk& c = m_chunks[i];
+        if (qsizetype(c.ends.size()) != CountBreaks(c.text) || c.text.size() > ChunkMax)
+            return false;
+        if (c.text.isEmpty() && m_chunks.size() > 1)
+            return false;
+        if (m_units->Prefix(i) != units || m_breakTree->Prefix(i) != breaks)
+            return false;
+        units += c.text.size();
+        breaks += qsizetype(c.ends.size());
+    }
+    return units == m_length && breaks == m_breaks;
+}
