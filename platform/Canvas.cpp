@@ -247,6 +247,84 @@ TColor TCanvas::Pixel(int x, int y) const {
     return bridge::FromQColor(image->pixelColor(x, y));
 }
 
+QImage* TCanvas::Image() const {
+    return dynamic_cast<QImage*>(m_device);
+}
+
+namespace {
+
+// The colour bits of `dst` combined with `src` by `op`; the alpha byte stays opaque.
+QRgb Combine(QRgb src, QRgb dst, TRasterOp op) {
+    constexpr QRgb opaque = 0xFF000000u, rgb = 0x00FFFFFFu;
+    switch (op) {
+    case TRasterOp::ropSrcAnd:
+        return opaque | (src & dst & rgb);
+    case TRasterOp::ropSrcInvert:
+    case TRasterOp::ropPatInvert:
+        return opaque | ((src ^ dst) & rgb);
+    case TRasterOp::ropWhiteness:
+        return 0xFFFFFFFFu;
+    case TRasterOp::ropBlackness:
+        return opaque;
+    case TRasterOp::ropSrcCopy:
+    case TRasterOp::ropPatCopy:
+        break;
+    }
+    return opaque | (src & rgb);
+}
+
+// Clips a w x h block at (x, y) of a width x height surface, moving the source point along.
+bool ClipBlock(int& x, int& y, int& w, int& h, int& sx, int& sy, int width, int height) {
+    if (x < 0) {
+        w += x;
+        sx -= x;
+        x = 0;
+    }
+    if (y < 0) {
+        h += y;
+        sy -= y;
+        y = 0;
+    }
+    w = std::min(w, width - x);
+    h = std::min(h, height - y);
+    return w > 0 && h > 0;
+}
+
+void CombineInto(QImage& dst, int x, int y, const QImage& src, TRasterOp op) {
+    for (int j = 0; j < src.height(); ++j)
+        for (int i = 0; i < src.width(); ++i)
+            dst.setPixel(x + i, y + j, Combine(src.pixel(i, j), dst.pixel(x + i, y + j), op));
+}
+
+} // namespace
+
+void TCanvas::CopyBits(int x, int y, int w, int h, const TCanvas& source, int sx, int sy,
+                       TRasterOp op) {
+    QImage* dst = Image();
+    const QImage* src = source.Image();
+    if (!dst || !src || dst->isNull() || src->isNull())
+        return;
+    // Clip against the source, then the destination.
+    if (!ClipBlock(sx, sy, w, h, x, y, src->width(), src->height()) ||
+        !ClipBlock(x, y, w, h, sx, sy, dst->width(), dst->height()))
+        return;
+    // A copy first, so that a block may overlap itself on the same canvas.
+    const QImage block = src->copy(sx, sy, w, h).convertToFormat(QImage::Format_RGB32);
+    CombineInto(*dst, x, y, block, op);
+}
+
+void TCanvas::PatBlt(int x, int y, int w, int h, TRasterOp op) {
+    QImage* dst = Image();
+    if (!dst || dst->isNull())
+        return;
+    int sx = 0, sy = 0;
+    if (!ClipBlock(x, y, w, h, sx, sy, dst->width(), dst->height()))
+        return;
+    QImage block(w, h, QImage::Format_RGB32);
+    block.fill(bridge::ToQColor(Brush.Color));
+    CombineInto(*dst, x, y, block, op);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 namespace {

@@ -21,6 +21,17 @@ class QImage;
 class QPaintDevice;
 
 enum class TBrushStyle { bsSolid, bsClear };
+
+// How copied or filled pixels combine with those already there (colour bits only).
+enum class TRasterOp {
+    ropSrcCopy,   // source
+    ropSrcAnd,    // source AND destination
+    ropSrcInvert, // source XOR destination
+    ropPatCopy,   // brush colour
+    ropPatInvert, // brush colour XOR destination
+    ropWhiteness, // white
+    ropBlackness, // black
+};
 enum class TPixelFormat { pfDevice, pf16bit, pf32bit };
 
 class TBitmap;
@@ -66,9 +77,17 @@ public:
     // The pixel's colour as 0x00BBGGRR (image canvases only; a widget canvas answers black).
     TColor Pixel(int x, int y) const;
 
+    // Combines w x h pixels of `source` from (sx, sy) into this canvas at (x, y), clipped to both
+    // canvases. Image canvases only; the source may be this canvas.
+    void CopyBits(int x, int y, int w, int h, const TCanvas& source, int sx, int sy, TRasterOp op);
+    // Combines the brush colour (whatever its style), white or black with w x h pixels at (x, y).
+    void PatBlt(int x, int y, int w, int h, TRasterOp op);
+
 private:
     void FillSpan(int y, int x0, int x1, TColor color);
     void ThickLine(int x0, int y0, int x1, int y1);
+
+    QImage* Image() const;
 
     QPaintDevice* m_device;
     std::unique_ptr<QPainter> m_painter;

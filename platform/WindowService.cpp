@@ -1,0 +1,995 @@
+#include "WindowService.h"
+
+#include "DeviceContext.h"
+#include "DialogTemplate.h"
+#include "Forms.h"
+#include "QtBridge.h"
+#include "WindowRecord.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <future>
+#include <map>
+#include <unordered_map>
+
+namespace winservice {
+
+namespace {
+
+// ---- State
+
+struct Item {
+    TMsg Msg;
+    bool Quit = false;
+    std::shared_ptr<std::promise<LRESULT>> Reply; // a message sent from another thread
+};
+
+struct Queue {
+    std::mutex Lock;
+    std::condition_variable Ready;
+    std::deque<Item> Items;
+};
+
+std::mutex g_lock;
+std::map<QString, TWndClass> g_classes; // by lower-case name
+std::unordered_map<HWND, std::shared_ptr<Window>> g_windows;
+uintptr_t g_nextHandle = 0x10000;
+std::map<std::thread::id, std::shared_ptr<Queue>> g_queues;
+
+std::shared_ptr<Queue> QueueOf(std::thread::id thread) {
+    std::lock_guard guard(g_lock);
+    auto& q = g_queues[thread];
+    if (!q)
+        q = std::make_shared<Queue>();
+    return q;
+}
+
+void Push(std::thread::id thread, Item item) {
+    const auto q = QueueOf(thread);
+    {
+        std::lock_guard guard(q->Lock);
+        q->Items.push_back(std::move(item));
+    }
+    q->Ready.notify_all();
+}
+
+// Runs `work` on the GUI thread later; never waits.
+void Later(std::function<void()> work) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+// ---- Delivering messages
+
+LRESULT CallProc(const std::shared_ptr<Window>& w, uint32_t msg, WPARAM wp, LPARAM lp) {
+    if (!w->Alive || !w->Proc)
+        return 0;
+    if (msg == WM_PAINT) {
+        std::lock_guard guard(g_lock);
+        w->PaintQueued = false;
+    }
+    const LRESULT r = w->Proc(w->Handle, msg, wp, lp);
+    if (w->Type == Kind::Dialog && r == 0 && msg == WM_PAINT) {
+        // A dialog's default painting: its face, validated.
+        TPaintStruct ps;
+        BeginPaint(w->Handle, ps);
+        EndPaint(w->Handle, ps);
+    }
+    return r;
+}
+
+// Raises a message for the window on its owner's thread without waiting: from the GUI thread's
+// own events, which must not run a procedure inside a widget's event handler.
+void Raise(const std::shared_ptr<Window>& w, uint32_t msg, WPARAM wp, LPARAM lp) {
+    if (!w || !w->Proc)
+        return;
+    if (w->OwnerIsGui)
+        Later([w, msg, wp, lp] { CallProc(w, msg, wp, lp); });
+    else
+        Push(w->Owner, Item{{w->Handle, msg, wp, lp}, false, nullptr});
+}
+
+void RequestPaint(const std::shared_ptr<Window>& w);
+
+// ---- Widgets
+
+// Frame sizes of a captioned window: the window system decides the real ones, which become known
+// only once the window is shown, so outer sizes are converted with the classic ones.
+constexpr int FrameBorder = 3;
+int CaptionHeight(uint32_t exStyle) {
+    return exStyle & WS_EX_TOOLWINDOW ? 18 : 23;
+}
+bool HasCaption(const Window& w) {
+    return (w.Style & WS_CAPTION) == WS_CAPTION && !(w.Style & WS_CHILD);
+}
+QSize ClientSizeOf(const Window& w, int width, int height) {
+    if (!HasCaption(w))
+        return {std::max(0, width), std::max(0, height)};
+    return {std::max(0, width - 2 * FrameBorder),
+            std::max(0, height - 2 * FrameBorder - CaptionHeight(w.ExStyle))};
+}
+
+void ResizeSurface(Window& w, const QSize& size) {
+    std::lock_guard guard(w.SurfaceLock);
+    if (w.Surface.size() == size)
+        return;
+    QImage fresh(size, QImage::Format_RGB32);
+    fresh.fill(w.Class.HasBackground ? bridge::ToQColor(w.Class.Background) : Qt::white);
+    if (!w.Surface.isNull()) {
+        QPainter p(&fresh);
+        p.drawImage(0, 0, w.Surface);
+    }
+    w.Dc.reset();
+    w.Surface = std::move(fresh);
+    if (w.DcDepth > 0)
+        w.Dc = std::make_unique<TCanvas>(&w.Surface, w.Surface.width(), w.Surface.height());
+}
+
+// A window of ours: shows its surface and turns the window system's events into messages.
+class SurfaceWidget : public QWidget {
+public:
+    SurfaceWidget(std::shared_ptr<Window> w, QWidget* parent, Qt::WindowFlags flags)
+        : QWidget(parent, flags), m_w(std::move(w)) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        std::unique_lock guard(m_w->SurfaceLock, std::try_to_lock);
+        if (!guard.owns_lock()) {
+            // Someone is drawing on it right now; their release asks for this paint again.
+            QTimer::singleShot(5, this, qOverload<>(&QWidget::update));
+            return;
+        }
+        QPainter p(this);
+        p.drawImage(0, 0, m_w->Surface);
+    }
+    void moveEvent(QMoveEvent* e) override {
+        if (isWindow())
+            Raise(m_w, WM_MOVE, 0,
+                  static_cast<LPARAM>((e->pos().x() & 0xFFFF) | ((e->pos().y() & 0xFFFF) << 16)));
+    }
+    void resizeEvent(QResizeEvent* e) override { ResizeSurface(*m_w, e->size()); }
+    void closeEvent(QCloseEvent* e) override {
+        // The window procedure decides; WM_CLOSE's default destroys the window.
+        e->ignore();
+        Raise(m_w, WM_CLOSE, 0, 0);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (m_w->Type != Kind::Dialog)
+            return QWidget::keyPressEvent(e);
+        if (e->key() == Qt::Key_Escape) {
+            Raise(m_w, WM_COMMAND, MakeWParam(IDCANCEL, BN_CLICKED), 0);
+        } else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            int id = IDOK;
+            HWND control = nullptr;
+            {
+                std::lock_guard guard(g_lock);
+                for (const auto& [h, c] : g_windows)
+                    if (c->Parent == m_w->Handle && c->Type == Kind::Button &&
+                        (c->Style & 0xF) == BS_DEFPUSHBUTTON) {
+                        id = c->Id;
+                        control = h;
+                    }
+            }
+            Raise(m_w, WM_COMMAND, MakeWParam(static_cast<uint16_t>(id), BN_CLICKED),
+                  reinterpret_cast<LPARAM>(control));
+        } else {
+            QWidget::keyPressEvent(e);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        // An owner-drawn button is still a button.
+        if (m_w->Type == Kind::Button && rect().contains(e->position().toPoint()))
+            Clicked(m_w);
+    }
+
+public:
+    static void Clicked(const std::shared_ptr<Window>& control) {
+        if (const auto parent = Find(control->Parent))
+            Raise(parent, WM_COMMAND, MakeWParam(static_cast<uint16_t>(control->Id), BN_CLICKED),
+                  reinterpret_cast<LPARAM>(control->Handle));
+    }
+
+private:
+    std::shared_ptr<Window> m_w;
+};
+
+Qt::WindowFlags TopLevelFlags(const Window& w) {
+    Qt::WindowFlags f = w.ExStyle & WS_EX_TOOLWINDOW ? Qt::Tool : Qt::Window;
+    if (w.ExStyle & WS_EX_TOPMOST)
+        f |= Qt::WindowStaysOnTopHint;
+    if (HasCaption(w)) {
+        f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (w.Style & WS_SYSMENU)
+            f |= Qt::WindowCloseButtonHint;
+    } else {
+        f |= Qt::FramelessWindowHint;
+    }
+    return f;
+}
+
+QWidget* MakeButton(const std::shared_ptr<Window>& w, const QString& text, QWidget* parent) {
+    switch (w->Style & 0xF) {
+    case BS_AUTOCHECKBOX: {
+        auto* box = new QCheckBox(text, parent);
+        QObject::connect(box, &QCheckBox::clicked, box, [w] { SurfaceWidget::Clicked(w); });
+        return box;
+    }
+    case BS_GROUPBOX:
+        return new QGroupBox(text, parent);
+    case BS_OWNERDRAW:
+        return new SurfaceWidget(w, parent, Qt::Widget);
+    default: {
+        auto* button = new QPushButton(text, parent);
+        button->setDefault((w->Style & 0xF) == BS_DEFPUSHBUTTON);
+        QObject::connect(button, &QPushButton::clicked, button, [w] { SurfaceWidget::Clicked(w); });
+        return button;
+    }
+    }
+}
+
+// Creates the widget of a new window (GUI thread).
+void MakeWidget(const std::shared_ptr<Window>& w, const QString& text, const QRect& r,
+                QWidget* parentWidget) {
+    QWidget* widget = nullptr;
+    if (w->Style & WS_CHILD) {
+        widget = w->Type == Kind::Button ? MakeButton(w, text, parentWidget)
+                                         : new SurfaceWidget(w, parentWidget, Qt::Widget);
+        widget->setGeometry(r);
+    } else {
+        widget = new SurfaceWidget(w, parentWidget, TopLevelFlags(*w));
+        widget->setWindowTitle(text);
+        widget->setFixedSize(ClientSizeOf(*w, r.width(), r.height()));
+        widget->move(r.topLeft());
+    }
+    widget->setCursor(bridge::ToQtCursor(w->Class.Cursor));
+    w->Widget = widget;
+    if (w->Type != Kind::Button || (w->Style & 0xF) == BS_OWNERDRAW)
+        ResizeSurface(*w, widget->size());
+}
+
+void DropWidget(const std::shared_ptr<Window>& w) {
+    RunOnGuiThread([w] {
+        if (QWidget* widget = w->Widget) {
+            widget->hide();
+            widget->deleteLater();
+        }
+    });
+}
+
+std::shared_ptr<Window> NewRecord(Kind type, uint32_t style, uint32_t exStyle, HWND parent,
+                                  int id) {
+    auto w = std::make_shared<Window>();
+    w->Type = type;
+    w->Style = style;
+    w->ExStyle = exStyle;
+    w->Parent = parent;
+    w->Id = id;
+    w->Owner = std::this_thread::get_id();
+    w->OwnerIsGui = IsGuiThread();
+    std::lock_guard guard(g_lock);
+    g_nextHandle += 4;
+    w->Handle = reinterpret_cast<HWND>(g_nextHandle);
+    return w;
+}
+
+void Publish(const std::shared_ptr<Window>& w) {
+    std::lock_guard guard(g_lock);
+    g_windows[w->Handle] = w;
+}
+
+bool Initialised(const std::shared_ptr<Window>& w, const QString& text, const QRect& r) {
+    const auto parent = Find(w->Parent);
+    if ((w->Style & WS_CHILD) && (!parent || parent->Type == Kind::Foreign))
+        return false;
+    bool made = false;
+    RunOnGuiThread([&] {
+        QWidget* parentWidget = parent ? parent->Widget.data() : nullptr;
+        if ((w->Style & WS_CHILD) && !parentWidget)
+            return;
+        MakeWidget(w, text, r, parentWidget);
+        made = true;
+    });
+    if (!made)
+        return false;
+    Publish(w);
+    if (w->Style & WS_VISIBLE)
+        ShowWindow(w->Handle, SW_SHOW);
+    return true;
+}
+
+// Removes the window and its children from the table, children first told of their end.
+void Destroy(const std::shared_ptr<Window>& w) {
+    CallProc(w, WM_DESTROY, 0, 0);
+    std::vector<std::shared_ptr<Window>> children;
+    {
+        std::lock_guard guard(g_lock);
+        for (const auto& [h, c] : g_windows)
+            if (c->Parent == w->Handle && (c->Style & WS_CHILD))
+                children.push_back(c);
+    }
+    for (const auto& c : children)
+        Destroy(c);
+    w->Alive = false;
+    std::lock_guard guard(g_lock);
+    g_windows.erase(w->Handle);
+}
+
+void WakeOwner(const std::shared_ptr<Window>& w) {
+    const auto q = QueueOf(w->Owner);
+    q->Ready.notify_all();
+}
+
+void RequestPaint(const std::shared_ptr<Window>& w) {
+    if (w->Type == Kind::Button) {
+        if ((w->Style & 0xF) == BS_OWNERDRAW) {
+            if (const auto parent = Find(w->Parent)) {
+                {
+                    std::lock_guard guard(g_lock);
+                    w->DrawItem = {
+                        w->Id, w->Handle, {0, 0, w->Surface.width(), w->Surface.height()}};
+                }
+                Raise(parent, WM_DRAWITEM, static_cast<WPARAM>(w->Id),
+                      reinterpret_cast<LPARAM>(&w->DrawItem));
+            }
+        }
+        SurfaceChanged(w);
+        return;
+    }
+    {
+        std::lock_guard guard(g_lock);
+        if (w->PaintQueued)
+            return;
+        w->PaintQueued = true;
+    }
+    Raise(w, WM_PAINT, 0, 0);
+}
+
+bool OnOwnerThread(const Window& w) {
+    return w.Owner == std::this_thread::get_id();
+}
+
+std::once_flag g_startOnce;
+std::thread g_ownGui;
+
+// The GUI thread of a host without a Qt application object: it makes one and runs its loop.
+void StartOwnGuiThread() {
+    std::promise<void> ready;
+    auto started = ready.get_future();
+    g_ownGui = std::thread([&ready] {
+        static int argc = 1;
+        static char name[] = "bvutils";
+        static char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        app.setQuitOnLastWindowClosed(false);
+        bridge::InstallFontSubstitutes();
+        ready.set_value();
+        app.exec();
+    });
+    started.wait();
+    // The host's exit must not tear Qt down under a running loop: end the loop and the thread
+    // first.
+    std::atexit([] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+        if (g_ownGui.joinable())
+            g_ownGui.join();
+    });
+}
+
+} // namespace
+
+std::shared_ptr<Window> Find(HWND wnd) {
+    if (!wnd)
+        return nullptr;
+    std::lock_guard guard(g_lock);
+    const auto it = g_windows.find(wnd);
+    return it == g_windows.end() ? nullptr : it->second;
+}
+
+QRect TakeInvalid(const std::shared_ptr<Window>& w, bool& erase) {
+    std::lock_guard guard(g_lock);
+    erase = std::exchange(w->Erase, false);
+    return std::exchange(w->Invalid, QRect());
+}
+
+void SurfaceChanged(const std::shared_ptr<Window>& w) {
+    Later([w] {
+        if (QWidget* widget = w->Widget)
+            widget->update();
+    });
+}
+
+HWND CreateWindowRecord(Kind type, const TWndClass& cls, uint32_t exStyle, const QString& text,
+                        uint32_t style, const QRect& r, HWND parent, int id) {
+    const auto w = NewRecord(type, style, exStyle, parent, id);
+    w->Class = cls;
+    w->Proc = cls.WndProc;
+    return Initialised(w, text, r) ? w->Handle : nullptr;
+}
+
+HWND CreateDialogWindow(const TDialogTemplate& dialog, HWND owner, WNDPROC proc) {
+    if (!EnsureGuiThread() || !proc)
+        return nullptr;
+    const auto w = NewRecord(Kind::Dialog, dialog.Style & ~WS_VISIBLE, dialog.ExStyle, owner, 0);
+    w->Class.Name = QStringLiteral("#dialog");
+    w->Class.WndProc = proc;
+    w->Proc = proc;
+    std::vector<std::shared_ptr<Window>> items;
+    for (const TDialogItem& item : dialog.Items) {
+        if (item.Class.compare(QStringLiteral("button"), Qt::CaseInsensitive) != 0)
+            return nullptr;
+        items.push_back(NewRecord(Kind::Button, item.Style | WS_CHILD, 0, w->Handle, item.Id));
+    }
+    const auto ownerRecord = Find(owner);
+    RunOnGuiThread([&] {
+        TFont font;
+        font.Name = dialog.FontFace;
+        font.SetSize(dialog.FontPoints);
+        const TDialogUnits units = DialogUnitsOf(dialog.FontFace, dialog.FontPoints);
+        QWidget* ownerWidget = ownerRecord ? ownerRecord->Widget.data() : nullptr;
+        const TRect client = units.ToPixels(dialog.X, dialog.Y, dialog.Cx, dialog.Cy);
+        // Placed from the owner's client area; the dialog usually centres itself at once.
+        const QPoint origin = ownerWidget ? ownerWidget->mapToGlobal(QPoint(0, 0)) : QPoint();
+        QRect outer(origin + QPoint(client.Left, client.Top),
+                    QSize(client.Width(), client.Height()));
+        if (HasCaption(*w))
+            outer.adjust(0, 0, 2 * FrameBorder, 2 * FrameBorder + CaptionHeight(w->ExStyle));
+        MakeWidget(w, dialog.Caption, outer, ownerWidget);
+        w->Widget->setFont(bridge::ToQFont(font));
+        w->Widget->setWindowModality(ownerWidget ? Qt::WindowModal : Qt::ApplicationModal);
+        for (size_t i = 0; i < items.size(); ++i) {
+            const TDialogItem& item = dialog.Items[i];
+            const TRect r = units.ToPixels(item.X, item.Y, item.Cx, item.Cy);
+            MakeWidget(items[i], item.Text, QRect(r.Left, r.Top, r.Width(), r.Height()), w->Widget);
+            items[i]->Widget->setFocusPolicy(item.Style & WS_TABSTOP ? Qt::StrongFocus
+                                                                     : Qt::NoFocus);
+            items[i]->Widget->show();
+        }
+    });
+    Publish(w);
+    for (const auto& item : items)
+        Publish(item);
+    return w->Handle;
+}
+
+} // namespace winservice
+
+using namespace winservice;
+
+// ---- The GUI thread
+
+bool EnsureGuiThread() {
+    if (!QCoreApplication::instance())
+        std::call_once(g_startOnce, StartOwnGuiThread);
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+bool IsGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+
+void RunOnGuiThread(const std::function<void()>& work) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (IsGuiThread())
+        work();
+    else
+        QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
+}
+
+// ---- Classes and windows
+
+bool RegisterClass(const TWndClass& wndClass) {
+    if (!wndClass.WndProc || wndClass.Name.isEmpty())
+        return false;
+    std::lock_guard guard(g_lock);
+    return g_classes.try_emplace(wndClass.Name.toLower(), wndClass).second;
+}
+
+HWND CreateWindowEx(uint32_t exStyle, const QString& className, const QString& text, uint32_t style,
+                    int x, int y, int width, int height, HWND parent, int id) {
+    if (!EnsureGuiThread())
+        return nullptr;
+    const QRect r(x, y, std::max(0, width), std::max(0, height));
+    if (className.compare(QStringLiteral("Button"), Qt::CaseInsensitive) == 0) {
+        TWndClass button;
+        button.Name = className;
+        return CreateWindowRecord(Kind::Button, button, exStyle, text, style | WS_CHILD, r, parent,
+                                  id);
+    }
+    TWndClass cls;
+    {
+        std::lock_guard guard(g_lock);
+        const auto it = g_classes.find(className.toLower());
+        if (it == g_classes.end())
+            return nullptr;
+        cls = it->second;
+    }
+    return CreateWindowRecord(Kind::ClassWindow, cls, exStyle, text, style, r, parent, id);
+}
+
+bool DestroyWindow(HWND wnd) {
+    const auto w = Find(wnd);
+    if (!w || w->Type == Kind::Foreign || !OnOwnerThread(*w))
+        return false;
+    Destroy(w);
+    DropWidget(w);
+    WakeOwner(w);
+    return true;
+}
+
+bool IsWindow(HWND wnd) {
+    return Find(wnd) != nullptr;
+}
+
+HWND GetParent(HWND wnd) {
+    const auto w = Find(wnd);
+    return w && Find(w->Parent) ? w->Parent : nullptr;
+}
+
+HWND GetDlgItem(HWND parent, int id) {
+    std::lock_guard guard(g_lock);
+    for (const auto& [h, c] : g_windows)
+        if (c->Parent == parent && (c->Style & WS_CHILD) && c->Id == id)
+            return h;
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND wnd) {
+    const auto w = Find(wnd);
+    return w && (w->Style & WS_CHILD) ? w->Id : 0;
+}
+
+LRESULT DefWindowProc(HWND wnd, uint32_t message, WPARAM, LPARAM) {
+    const auto w = Find(wnd);
+    if (!w)
+        return 0;
+    if (message == WM_CLOSE) {
+        DestroyWindow(wnd);
+    } else if (message == WM_PAINT) {
+        TPaintStruct ps;
+        BeginPaint(wnd, ps);
+        EndPaint(wnd, ps);
+    }
+    return 0;
+}
+
+bool ShowWindow(HWND wnd, int command) {
+    const auto w = Find(wnd);
+    if (!w)
+        return false;
+    bool wasVisible = false;
+    RunOnGuiThread([&] {
+        if (QWidget* widget = w->Widget) {
+            wasVisible = widget->isVisible();
+            widget->setVisible(command != SW_HIDE);
+        }
+    });
+    if (command == SW_HIDE)
+        w->Style &= ~WS_VISIBLE;
+    else
+        w->Style |= WS_VISIBLE;
+    if (command != SW_HIDE && !wasVisible)
+        InvalidateRect(wnd, nullptr, true);
+    return wasVisible;
+}
+
+bool IsWindowVisible(HWND wnd) {
+    const auto w = Find(wnd);
+    bool visible = false;
+    if (w)
+        RunOnGuiThread([&] { visible = w->Widget && w->Widget->isVisible(); });
+    return visible;
+}
+
+bool SetFocus(HWND wnd) {
+    const auto w = Find(wnd);
+    if (!w)
+        return false;
+    RunOnGuiThread([&] {
+        if (QWidget* widget = w->Widget)
+            widget->setFocus(Qt::OtherFocusReason);
+    });
+    return true;
+}
+
+bool SetWindowText(HWND wnd, const QString& text) {
+    const auto w = Find(wnd);
+    if (!w)
+        return false;
+    RunOnGuiThread([&] {
+        QWidget* widget = w->Widget;
+        if (auto* b = qobject_cast<QAbstractButton*>(widget))
+            b->setText(text);
+        else if (auto* g = qobject_cast<QGroupBox*>(widget))
+            g->setTitle(text);
+        else if (widget)
+            widget->setWindowTitle(text);
+    });
+    return true;
+}
+
+QString GetWindowText(HWND wnd) {
+    const auto w = Find(wnd);
+    QString text;
+    if (w)
+        RunOnGuiThread([&] {
+            QWidget* widget = w->Widget;
+            if (auto* b = qobject_cast<QAbstractButton*>(widget))
+                text = b->text();
+            else if (auto* g = qobject_cast<QGroupBox*>(widget))
+                text = g->title();
+            else if (widget)
+                text = widget->windowTitle();
+        });
+    return text;
+}
+
+bool GetWindowRect(HWND wnd, TRect& rect) {
+    const auto w = Find(wnd);
+    bool ok = false;
+    if (w)
+        RunOnGuiThread([&] {
+            QWidget* widget = w->Widget;
+            if (!widget)
+                return;
+            if (widget->isWindow()) {
+                QRect outer = widget->frameGeometry();
+                if (HasCaption(*w) && outer.size() == widget->size())
+                    // Not shown yet, or no window manager: the classic frame.
+                    outer.adjust(-FrameBorder, -FrameBorder - CaptionHeight(w->ExStyle),
+                                 FrameBorder, FrameBorder);
+                rect = bridge::FromQRect(outer);
+            } else {
+                rect = bridge::FromQRect(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+            }
+            ok = true;
+        });
+    return ok;
+}
+
+bool GetClientRect(HWND wnd, TRect& rect) {
+    const auto w = Find(wnd);
+    bool ok = false;
+    if (w)
+        RunOnGuiThread([&] {
+            if (QWidget* widget = w->Widget) {
+                rect = {0, 0, widget->width(), widget->height()};
+                ok = true;
+            }
+        });
+    return ok;
+}
+
+bool SetWindowPos(HWND wnd, HWND, int x, int y, int width, int height, uint32_t flags) {
+    const auto w = Find(wnd);
+    bool ok = false;
+    if (w)
+        RunOnGuiThread([&] {
+            QWidget* widget = w->Widget;
+            if (!widget)
+                return;
+            if (!(flags & SWP_NOSIZE)) {
+                const QSize client = widget->isWindow()
+                                         ? ClientSizeOf(*w, width, height)
+                                         : QSize(std::max(0, width), std::max(0, height));
+                if (widget->isWindow())
+                    widget->setFixedSize(client);
+                else
+                    widget->resize(client);
+            }
+            if (!(flags & SWP_NOMOVE))
+                widget->move(x, y);
+            ok = true;
+        });
+    return ok;
+}
+
+bool MoveWindow(HWND wnd, int x, int y, int width, int height) {
+    return SetWindowPos(wnd, nullptr, x, y, width, height, SWP_NOZORDER);
+}
+
+uint32_t GetWindowLong(HWND wnd, int index) {
+    const auto w = Find(wnd);
+    if (!w)
+        return 0;
+    std::lock_guard guard(g_lock);
+    return index == GWL_EXSTYLE ? w->ExStyle : index == GWL_STYLE ? w->Style : 0;
+}
+
+uint32_t SetWindowLong(HWND wnd, int index, uint32_t value) {
+    const auto w = Find(wnd);
+    if (!w || (index != GWL_EXSTYLE && index != GWL_STYLE))
+        return 0;
+    std::lock_guard guard(g_lock);
+    uint32_t& field = index == GWL_EXSTYLE ? w->ExStyle : w->Style;
+    return std::exchange(field, value);
+}
+
+bool HasLayeredWindows() {
+    if (!EnsureGuiThread())
+        return false;
+    // X11 carries a window's opacity to the compositor. The others (the offscreen system, a
+    // Wayland compositor, bare frame buffers) give a client no say in it.
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool SetLayeredWindowAttributes(HWND wnd, TColor, uint8_t alpha, uint32_t flags) {
+    const auto w = Find(wnd);
+    if (!w || !(GetWindowLong(wnd, GWL_EXSTYLE) & WS_EX_LAYERED) || !HasLayeredWindows())
+        return false;
+    bool ok = false;
+    RunOnGuiThread([&] {
+        QWidget* widget = w->Widget;
+        if (!widget || !widget->isWindow())
+            return;
+        if (flags & LWA_ALPHA)
+            widget->setWindowOpacity(alpha / 255.0);
+        ok = true;
+    });
+    return ok;
+}
+
+// ---- Painting requests
+
+bool InvalidateRect(HWND wnd, const TRect* rect, bool erase) {
+    const auto w = Find(wnd);
+    if (!w)
+        return false;
+    {
+        std::lock_guard guard(g_lock);
+        const QRect whole(QPoint(0, 0), w->Surface.size());
+        const QRect part =
+            rect ? QRect(rect->Left, rect->Top, rect->Width(), rect->Height()) : whole;
+        w->Invalid |= part & whole;
+        w->Erase = w->Erase || erase;
+    }
+    RequestPaint(w);
+    return true;
+}
+
+bool ValidateRect(HWND wnd, const TRect*) {
+    const auto w = Find(wnd);
+    if (!w)
+        return false;
+    std::lock_guard guard(g_lock);
+    w->Invalid = QRect();
+    w->Erase = false;
+    return true;
+}
+
+bool UpdateWindow(HWND wnd) {
+    const auto w = Find(wnd);
+    if (!w || !OnOwnerThread(*w))
+        return false;
+    bool invalid = false;
+    {
+        std::lock_guard guard(g_lock);
+        invalid = !w->Invalid.isEmpty();
+    }
+    if (invalid)
+        CallProc(w, WM_PAINT, 0, 0);
+    return true;
+}
+
+// ---- Messages
+
+namespace {
+
+LRESULT ButtonMessage(const std::shared_ptr<Window>& w, uint32_t message, WPARAM wParam,
+                      LPARAM lParam) {
+    LRESULT result = 0;
+    RunOnGuiThread([&] {
+        QWidget* widget = w->Widget;
+        if (!widget)
+            return;
+        auto* box = qobject_cast<QCheckBox*>(widget);
+        switch (message) {
+        case BM_GETCHECK:
+            result = box && box->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+            break;
+        case BM_SETCHECK:
+            if (box)
+                box->setChecked(wParam == BST_CHECKED);
+            break;
+        case BM_CLICK:
+            if (auto* b = qobject_cast<QAbstractButton*>(widget))
+                b->click();
+            break;
+        case WM_SETFONT:
+            if (const auto* font = reinterpret_cast<const TFont*>(wParam))
+                widget->setFont(bridge::ToQFont(*font));
+            break;
+        default:
+            break;
+        }
+    });
+    (void)lParam;
+    return result;
+}
+
+} // namespace
+
+LRESULT SendMessage(HWND wnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
+    const auto w = Find(wnd);
+    if (!w)
+        return 0;
+    if (w->Type == Kind::Button && (w->Style & 0xF) != BS_OWNERDRAW)
+        return ButtonMessage(w, message, wParam, lParam);
+    if (w->Type == Kind::Foreign)
+        return 0;
+    if (OnOwnerThread(*w))
+        return CallProc(w, message, wParam, lParam);
+    if (IsGuiThread()) {
+        Raise(w, message, wParam, lParam);
+        return 0;
+    }
+    auto reply = std::make_shared<std::promise<LRESULT>>();
+    auto answer = reply->get_future();
+    if (w->OwnerIsGui)
+        Later([w, message, wParam, lParam, reply] {
+            reply->set_value(CallProc(w, message, wParam, lParam));
+        });
+    else
+        Push(w->Owner, Item{{wnd, message, wParam, lParam}, false, reply});
+    return answer.get();
+}
+
+bool PostMessage(HWND wnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
+    const auto w = Find(wnd);
+    if (!w || w->Type == Kind::Foreign)
+        return false;
+    if (w->Type == Kind::Button && (w->Style & 0xF) != BS_OWNERDRAW) {
+        Later([w, message, wParam, lParam] { ButtonMessage(w, message, wParam, lParam); });
+        return true;
+    }
+    Raise(w, message, wParam, lParam);
+    return true;
+}
+
+void PostQuitMessage(int exitCode) {
+    Push(std::this_thread::get_id(),
+         Item{{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0}, true, nullptr});
+}
+
+namespace {
+
+bool IsFor(HWND filter, HWND wnd) {
+    for (HWND h = wnd; h; h = GetParent(h))
+        if (h == filter)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int GetMessage(TMsg& msg, HWND filter) {
+    const auto q = QueueOf(std::this_thread::get_id());
+    if (IsGuiThread()) {
+        // The GUI thread's messages are Qt's events: run one batch, then let the caller look.
+        {
+            std::lock_guard guard(q->Lock);
+            if (!q->Items.empty() && q->Items.front().Quit) {
+                msg = q->Items.front().Msg;
+                q->Items.pop_front();
+                return 0;
+            }
+        }
+        if (filter && !IsWindow(filter))
+            return -1;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        msg = TMsg{};
+        return 1;
+    }
+    for (;;) {
+        if (filter && !IsWindow(filter))
+            return -1;
+        Item item;
+        {
+            std::unique_lock guard(q->Lock);
+            auto it = q->Items.begin();
+            while (it != q->Items.end() && !(it->Quit || !filter || IsFor(filter, it->Msg.Wnd)))
+                ++it;
+            if (it == q->Items.end()) {
+                // Woken by every new message and by the end of a window of this thread.
+                q->Ready.wait_for(guard, std::chrono::milliseconds(200));
+                continue;
+            }
+            item = std::move(*it);
+            q->Items.erase(it);
+        }
+        if (item.Quit) {
+            msg = item.Msg;
+            return 0;
+        }
+        if (item.Reply) {
+            // Sent from another thread: answered here, never handed to the caller.
+            item.Reply->set_value(DispatchMessage(item.Msg));
+            continue;
+        }
+        msg = item.Msg;
+        return 1;
+    }
+}
+
+void TranslateMessage(const TMsg&) {
+    // Characters come from the window system already translated.
+}
+
+LRESULT DispatchMessage(const TMsg& msg) {
+    const auto w = Find(msg.Wnd);
+    return w ? CallProc(w, msg.Message, msg.WParam, msg.LParam) : 0;
+}
+
+// ---- The desktop
+
+TRect WorkArea() {
+    TRect area{0, 0, 1024, 768};
+    if (EnsureGuiThread())
+        RunOnGuiThread([&] { area = DesktopWorkArea(); });
+    return area;
+}
+
+namespace {
+QSize ScreenSize() {
+    QSize size(1024, 768);
+    if (EnsureGuiThread())
+        RunOnGuiThread([&] {
+            if (QScreen* s = QGuiApplication::primaryScreen())
+                size = s->geometry().size();
+        });
+    return size;
+}
+} // namespace
+
+int ScreenWidth() {
+    return ScreenSize().width();
+}
+
+int ScreenHeight() {
+    return ScreenSize().height();
+}
+
+// ---- Qt hosts and tests
+
+HWND WindowHandleOf(QWidget* widget) {
+    if (!widget)
+        return nullptr;
+    {
+        std::lock_guard guard(g_lock);
+        for (const auto& [h, w] : g_windows)
+            if (w->Widget == widget)
+                return h;
+    }
+    const auto w = NewRecord(Kind::Foreign, widget->isWindow() ? 0 : WS_CHILD, 0, nullptr, 0);
+    w->Widget = widget;
+    Publish(w);
+    QObject::connect(widget, &QObject::destroyed, [w] {
+        w->Alive = false;
+        std::lock_guard guard(g_lock);
+        g_windows.erase(w->Handle);
+    });
+    return w->Handle;
+}
+
+QWidget* WidgetOf(HWND wnd) {
+    const auto w = Find(wnd);
+    return w ? w->Widget.data() : nullptr;
+}
