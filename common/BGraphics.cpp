@@ -1,5 +1,7 @@
 #include "BGraphics.h"
 
+#include "DeviceContext.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -65,6 +67,13 @@ int GetTextHeight(TCanvas& dc, const QString& text) {
 
 void CreateMemCanvas(int width, int height, TMemCanvas& canvas) {
     canvas.Bitmap = std::make_unique<TBitmap>(width, height, TPixelFormat::pf32bit);
+    canvas.Brush.reset();
+}
+
+void LoadMemCanvas(HINSTANCE module, const QString& resName, TMemCanvas& canvas) {
+    canvas.Bitmap = LoadBitmap(module, resName);
+    if (!canvas.Bitmap)
+        canvas.Bitmap = std::make_unique<TBitmap>(0, 0, TPixelFormat::pf32bit);
     canvas.Brush.reset();
 }
 

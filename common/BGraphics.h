@@ -5,6 +5,7 @@
 
 #include "Canvas.h"
 #include "Font.h"
+#include "ModuleHandles.h"
 #include "Types.h"
 
 #include <QString>
@@ -54,6 +55,9 @@ struct TMemCanvas {
 
 // A white canvas of width x height pixels.
 void CreateMemCanvas(int width, int height, TMemCanvas& canvas);
+// A canvas holding the bitmap resource `resName` of `module`, of the bitmap's size. A module or
+// name that gives no picture leaves an empty (0 x 0) canvas: copying from it changes nothing.
+void LoadMemCanvas(HINSTANCE module, const QString& resName, TMemCanvas& canvas);
 void SetMemCanvasBrush(TMemCanvas& canvas, TColor color);
 void SetMemCanvasFont(TMemCanvas& canvas, const QString& face, int size, uint8_t style,
                       TColor color);

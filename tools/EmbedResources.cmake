@@ -1,13 +1,17 @@
 # Writes a C++ source that embeds files as the resource table of a data-only library, in the form
 # platform/Modules.h reads. Run as a script:
 #
-#   cmake -DOUTPUT=<file.cpp> -DTYPE=<type> -DFILES=<a.wav,b.wav,...> -P EmbedResources.cmake
+#   cmake -DOUTPUT=<file.cpp> [-DTYPE=<type>] -DFILES=<a.wav,b.wav,...> -P EmbedResources.cmake
 #
-# Each file becomes one resource of TYPE named after the file without its extension.
+# Each file becomes one resource named after the file without its extension, of TYPE, or without
+# TYPE of the type its extension names: .bmp BITMAP, .dlg DIALOG, .ver VERSION.
 
-if(NOT OUTPUT OR NOT TYPE OR NOT FILES)
-    message(FATAL_ERROR "EmbedResources: OUTPUT, TYPE and FILES are required")
+if(NOT OUTPUT OR NOT FILES)
+    message(FATAL_ERROR "EmbedResources: OUTPUT and FILES are required")
 endif()
+set(type_of_bmp BITMAP)
+set(type_of_dlg DIALOG)
+set(type_of_ver VERSION)
 string(REPLACE "," ";" files "${FILES}")
 
 set(arrays "")
@@ -15,12 +19,21 @@ set(rows "")
 set(index 0)
 foreach(file IN LISTS files)
     get_filename_component(name "${file}" NAME_WE)
+    get_filename_component(ext "${file}" LAST_EXT)
+    string(REPLACE "." "" ext "${ext}")
+    set(file_type "${TYPE}")
+    if(NOT file_type)
+        set(file_type "${type_of_${ext}}")
+    endif()
+    if(NOT file_type)
+        message(FATAL_ERROR "EmbedResources: no type for ${file}")
+    endif()
     file(READ "${file}" hex HEX)
     # 24 bytes a line keeps the source readable and the lines short.
     string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
     string(REGEX REPLACE "((0x..,){24})" "\\1\n    " bytes "${bytes}")
     string(APPEND arrays "// ${name}\nalignas(8) const unsigned char resource${index}[] = {\n    ${bytes}\n};\n\n")
-    string(APPEND rows "    {\"${TYPE}\", \"${name}\", resource${index}, sizeof resource${index}},\n")
+    string(APPEND rows "    {\"${file_type}\", \"${name}\", resource${index}, sizeof resource${index}},\n")
     math(EXPR index "${index} + 1")
 endforeach()
 
