@@ -1,0 +1,34 @@
+#include "AlphaTranspUnit.h"
+
+int ClassifyPlatform(uint32_t platformId, uint32_t major) {
+    if (platformId != PlatformNT)
+        return 5;
+    switch (major) {
+    case 3:
+        return 2;
+    case 4:
+        return 3;
+    case 5:
+        return 4;
+    default:
+        return 5;
+    }
+}
+
+TPlatformProbe ProbeWindowSystem() {
+    return HasLayeredWindows() ? TPlatformProbe{PlatformNT, 5} : TPlatformProbe{};
+}
+
+int32_t SetWindowAlpha(HWND wnd, uint8_t alpha) {
+    if (!EnsureGuiThread())
+        return 0;
+    const TPlatformProbe probe = ProbeWindowSystem();
+    if (ClassifyPlatform(probe.PlatformId, probe.Major) != 4)
+        return 0;
+    // A child window cannot be translucent on its own: leave it exactly as it was.
+    if (!IsWindow(wnd) || (GetWindowLong(wnd, GWL_STYLE) & WS_CHILD))
+        return 0;
+    SetWindowLong(wnd, GWL_EXSTYLE, GetWindowLong(wnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(wnd, 0, alpha, LWA_ALPHA);
+    return 0;
+}
