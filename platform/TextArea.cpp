@@ -1,13 +1,10 @@
 #include "TextArea.h"
 
 #include "QtBridge.h"
+#include "TextBuffer.h"
+#include "TextView.h"
 
 #include <QKeyEvent>
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 class TTextArea::KeyFilter : public QObject {
 public:
@@ -29,128 +26,136 @@ private:
     TTextArea* m_owner;
 };
 
-TTextArea::TTextArea(TWinControl* parent) : TWinControl(parent, new QPlainTextEdit()) {
-    auto* ed = Editor();
-    ed->setFrameShape(QFrame::NoFrame);
-    // The program offers its own edit menu on a right click, not the editor's.
-    ed->setContextMenuPolicy(Qt::NoContextMenu);
-    ed->setUndoRedoEnabled(true);
-    QPalette pal = ed->palette();
+namespace {
+
+TMouseButton FromQtButton(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::RightButton:
+        return TMouseButton::mbRight;
+    case Qt::MiddleButton:
+        return TMouseButton::mbMiddle;
+    default:
+        return TMouseButton::mbLeft;
+    }
+}
+
+} // namespace
+
+TTextArea::TTextArea(TWinControl* parent)
+    : TWinControl(parent, new TextView(std::make_unique<TextBuffer>())) {
+    TextView* view = Editor();
+    QPalette pal = view->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         pal.setColor(group, QPalette::Base, Qt::black);
         pal.setColor(group, QPalette::Window, Qt::black);
         pal.setColor(group, QPalette::Text, Qt::white);
     }
-    ed->setPalette(pal);
-    ed->setBackgroundVisible(false);
-    ForwardEventsFrom(ed->viewport());
+    view->setPalette(pal);
+    // The program offers its own edit menu on a right click, not one of the view's.
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    ForwardEventsFrom(view->viewport());
     auto* keys = new KeyFilter(this);
-    keys->setParent(ed);
-    ed->installEventFilter(keys);
-    QObject::connect(ed, &QPlainTextEdit::textChanged, ed, [this] {
+    keys->setParent(view);
+    view->installEventFilter(keys);
+    view->textChanged = [this] {
         if (OnChange)
             OnChange(this);
-    });
-    SetWordWrap(false);
+    };
+    view->linkClicked = [this](const QString& link, Qt::MouseButton button) {
+        if (OnURLClick)
+            OnURLClick(link, FromQtButton(button));
+    };
+    view->linkFinder = [this](QStringView text) {
+        return LinkFinder ? LinkFinder(text) : std::vector<std::pair<qsizetype, qsizetype>>{};
+    };
 }
 
 TTextArea::~TTextArea() = default;
 
-QPlainTextEdit* TTextArea::Editor() const {
-    return static_cast<QPlainTextEdit*>(Widget());
+TextBuffer& TTextArea::Buffer() const {
+    return Editor()->Buffer();
+}
+
+TextView* TTextArea::Editor() const {
+    return static_cast<TextView*>(Widget());
 }
 
 QString TTextArea::Text() const {
-    // The raw text: the plain-text view would turn no-break spaces into spaces. Paragraphs are
-    // joined by their own separator, which is a line break to everyone else.
-    return Editor()->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return Buffer().Text();
 }
 
 void TTextArea::SetText(const QString& text) {
-    Editor()->setPlainText(text);
+    Buffer().SetText(text);
 }
 
 int TTextArea::TextLength() const {
-    return Editor()->document()->characterCount() - 1;
+    return int(std::min<qsizetype>(Buffer().Length(), INT_MAX));
 }
 
 int TTextArea::LineCount() const {
     // An empty text has no lines.
-    return TextLength() == 0 ? 0 : Editor()->document()->blockCount();
+    return Buffer().Length() == 0 ? 0 : int(Buffer().LineCount());
 }
 
 QString TTextArea::Line(int index) const {
-    return Editor()->document()->findBlockByNumber(index).text();
+    return Buffer().Line(index);
 }
 
 void TTextArea::Clear() {
-    Editor()->clear();
+    Buffer().Clear();
 }
 
 int TTextArea::SelStart() const {
-    return Editor()->textCursor().selectionStart();
+    return int(Editor()->SelectionStart());
 }
 
 void TTextArea::SetSelStart(int pos) {
-    QTextCursor c = Editor()->textCursor();
-    c.setPosition(std::clamp(pos, 0, TextLength()));
-    Editor()->setTextCursor(c);
+    Editor()->SetSelection(pos, pos);
 }
 
 int TTextArea::SelLength() const {
-    const QTextCursor c = Editor()->textCursor();
-    return c.selectionEnd() - c.selectionStart();
+    return int(Editor()->SelectionEnd() - Editor()->SelectionStart());
 }
 
 void TTextArea::SetSelLength(int length) {
-    QTextCursor c = Editor()->textCursor();
-    const int start = c.selectionStart();
-    c.setPosition(start);
-    c.setPosition(std::clamp(start + length, 0, TextLength()), QTextCursor::KeepAnchor);
-    Editor()->setTextCursor(c);
+    const qsizetype start = Editor()->SelectionStart();
+    Editor()->SetSelection(start, start + std::max(0, length));
 }
 
 QString TTextArea::SelText() const {
-    // Line breaks come back as line feeds, not as the paragraph separators the editor keeps.
-    return Editor()->textCursor().selectedText().replace(QChar::ParagraphSeparator,
-                                                         QLatin1Char('\n'));
+    const TextView* v = Editor();
+    return Buffer().Read(v->SelectionStart(), v->SelectionEnd() - v->SelectionStart());
 }
 
 void TTextArea::SetSelText(const QString& text) {
-    QTextCursor c = Editor()->textCursor();
-    c.insertText(text);
-    Editor()->setTextCursor(c);
+    Editor()->ReplaceSelection(text);
 }
 
 void TTextArea::SelectAll() {
-    Editor()->selectAll();
+    Editor()->SetSelection(0, Buffer().Length());
 }
 
 void TTextArea::ReplaceRange(int start, int length, const QString& text) {
-    QTextCursor c(Editor()->document());
-    c.setPosition(std::clamp(start, 0, TextLength()));
-    c.setPosition(std::clamp(start + length, 0, TextLength()), QTextCursor::KeepAnchor);
-    c.insertText(text);
-    Editor()->setTextCursor(c);
+    const qsizetype end = Buffer().Replace(start, length, text);
+    Editor()->SetSelection(end, end);
 }
 
 void TTextArea::Select(int start, int length) {
-    SetSelStart(start);
-    SetSelLength(length);
-    Editor()->ensureCursorVisible();
+    Editor()->SetSelection(start, qsizetype(start) + length);
+    Editor()->EnsureCaretVisible();
 }
 
 bool TTextArea::Modified() const {
-    return Editor()->document()->isModified();
+    return Buffer().Modified();
 }
 void TTextArea::SetModified(bool modified) {
-    Editor()->document()->setModified(modified);
+    Buffer().SetModified(modified);
 }
 bool TTextArea::ReadOnly() const {
-    return Editor()->isReadOnly();
+    return Editor()->IsReadOnly();
 }
 void TTextArea::SetReadOnly(bool readOnly) {
-    Editor()->setReadOnly(readOnly);
+    Editor()->SetReadOnly(readOnly);
 }
 
 void TTextArea::SetFocus() {
@@ -161,20 +166,20 @@ bool TTextArea::Focused() const {
 }
 
 void TTextArea::Undo() {
-    Editor()->undo();
+    const qsizetype caret = Buffer().Undo();
+    if (caret >= 0) {
+        Editor()->SetSelection(caret, caret);
+        Editor()->EnsureCaretVisible();
+    }
 }
 
 void TTextArea::SetFont(const TFont& font) {
     m_font = font;
     // Face, size and style only: the text stays white on black.
-    Editor()->setFont(bridge::ToQFont(font));
+    Editor()->SetTextFont(bridge::ToQFont(font));
 }
 
 void TTextArea::SetWordWrap(bool wrap) {
     m_wordWrap = wrap;
-    auto* ed = Editor();
-    ed->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    ed->setWordWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    ed->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    ed->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Editor()->SetWordWrap(wrap);
 }

@@ -1,22 +1,31 @@
 #pragma once
 // The text area: a plain-text editing control with a black background, white text and no border.
-// It keeps a modified flag that every edit sets, reports changes and key releases, and offers the
-// selection, the lines, the whole text, read-only state, focus, undo and word wrapping.
-// Positions count characters of the text, a line break as one.
+// The text lives in a TextBuffer that the area owns; the area draws only what is on screen, so
+// files of any size and lines of any length open at once. It keeps a modified flag that every
+// edit sets (cleared again by undoing back to the last save point), reports changes, key releases
+// and clicks on links, and offers the selection, the lines, read-only state, focus, undo and word
+// wrapping. Positions count UTF-16 units of the text, a line break as one.
 
 #include "Controls.h"
 
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
-class QPlainTextEdit;
+class TextBuffer;
+class TextView;
 
 class TTextArea : public TWinControl {
 public:
     explicit TTextArea(TWinControl* parent);
     ~TTextArea() override;
 
+    // The document itself: find, save, print and replace all work on it without copying.
+    TextBuffer& Buffer() const;
+
+    // The whole text, copied: for small texts and tests.
     QString Text() const;
     // Replaces the whole text; the undo history starts afresh.
     void SetText(const QString& text);
@@ -59,12 +68,16 @@ public:
     bool WordWrap() const { return m_wordWrap; }
     void SetWordWrap(bool wrap);
 
+    // Finds the links in a piece of text, as (offset, length) pairs; they are drawn underlined
+    // and a click on one reaches OnURLClick.
+    std::function<std::vector<std::pair<qsizetype, qsizetype>>(QStringView)> LinkFinder;
+
     TNotifyEvent OnChange;
     TKeyEvent OnKeyUp;
     // A click on a link detected in the text: the link's text and the button.
     std::function<void(const QString& link, TMouseButton button)> OnURLClick;
 
-    QPlainTextEdit* Editor() const;
+    TextView* Editor() const;
 
 protected:
     void Paint() override {}

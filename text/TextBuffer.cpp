@@ -350,27 +350,29 @@ void TextBuffer::Normalize(QStringView text, LineEnd end, QString& out,
 
 // --- Edits -------------------------------------------------------------------------------------
 
-void TextBuffer::Insert(qsizetype pos, QStringView text, bool mergeTyping) {
-    Change(pos, 0, text, mergeTyping);
+qsizetype TextBuffer::Insert(qsizetype pos, QStringView text, bool mergeTyping) {
+    return Change(pos, 0, text, mergeTyping);
 }
 
-void TextBuffer::Remove(qsizetype pos, qsizetype length) {
-    Change(pos, length, {}, false);
+qsizetype TextBuffer::Remove(qsizetype pos, qsizetype length) {
+    return Change(pos, length, {}, false);
 }
 
-void TextBuffer::Replace(qsizetype pos, qsizetype length, QStringView text) {
-    Change(pos, length, text, false);
+qsizetype TextBuffer::Replace(qsizetype pos, qsizetype length, QStringView text) {
+    return Change(pos, length, text, false);
 }
 
-void TextBuffer::Change(qsizetype pos, qsizetype length, QStringView text, bool mergeTyping) {
+qsizetype TextBuffer::Change(qsizetype pos, qsizetype length, QStringView text,
+                             bool mergeTyping) {
     pos = std::clamp<qsizetype>(pos, 0, m_length);
     length = std::clamp<qsizetype>(length, 0, m_length - pos);
     if (length == 0 && text.isEmpty())
-        return;
+        return pos;
     QString normal;
     std::vector<LineEnd> ends;
     Normalize(text, LineEndOf(LineOfPosition(pos)), normal, ends);
     Apply(pos, length, normal, ends, mergeTyping);
+    return pos + normal.size();
 }
 
 void TextBuffer::Apply(qsizetype pos, qsizetype removeLength, QStringView text,

@@ -83,10 +83,11 @@ public:
     // CR LF, lone CR, LF and U+2029 in text all become breaks that take the line end of the line
     // they split. Positions are clamped to the text. Each call is one undo step unless a
     // transaction is open; typing (single-unit inserts, mergeTyping) right behind the previous
-    // one joins its step until a break or a space after a word.
-    void Insert(qsizetype pos, QStringView text, bool mergeTyping = false);
-    void Remove(qsizetype pos, qsizetype length);
-    void Replace(qsizetype pos, qsizetype length, QStringView text);
+    // one joins its step until a break or a space after a word. Each returns the position behind
+    // the inserted text, as it was stored.
+    qsizetype Insert(qsizetype pos, QStringView text, bool mergeTyping = false);
+    qsizetype Remove(qsizetype pos, qsizetype length);
+    qsizetype Replace(qsizetype pos, qsizetype length, QStringView text);
 
     // Groups every edit until the matching End into one undo step; nests.
     void BeginTransaction();
@@ -142,7 +143,7 @@ private:
     qsizetype ChunkStart(qsizetype chunk) const;
     void RebuildTrees();
     void ChunkChanged(qsizetype chunk, qsizetype units, qsizetype breaks);
-    void Change(qsizetype pos, qsizetype length, QStringView text, bool mergeTyping);
+    qsizetype Change(qsizetype pos, qsizetype length, QStringView text, bool mergeTyping);
     void Normalize(QStringView text, LineEnd end, QString& out, std::vector<LineEnd>& ends) const;
     void RawInsert(qsizetype pos, QStringView text, std::span<const LineEnd> ends);
     void RawRemove(qsizetype pos, qsizetype length, QString* text, std::vector<LineEnd>* ends);

@@ -12,6 +12,7 @@
 #include "ProgramFunction.h"
 #include "TestSupport.h"
 
+#include "TextView.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>

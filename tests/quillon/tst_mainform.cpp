@@ -14,11 +14,11 @@
 #include "Settings.h"
 #include "TestSupport.h"
 
+#include "TextView.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPlainTextEdit>
 #include <QSettings>
 #include <QTest>
 #include <QWidget>

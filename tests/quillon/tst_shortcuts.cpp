@@ -13,11 +13,11 @@
 #include "Shell.h"
 #include "TestSupport.h"
 
+#include "TextView.h"
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
@@ -144,19 +144,19 @@ private slots:
         QCOMPARE(CaptionColour(form->InfoArea1), green);  // word wrap off by default
         QCOMPARE(CaptionColour(form->InfoArea2), yellow); // sounds on by default
         QVERIFY(Editor()->findChild<QScrollBar*>() != nullptr);
-        auto* ed = static_cast<QPlainTextEdit*>(Editor());
+        TextView* ed = form->AreaTesto.Editor();
         QCOMPARE(ed->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 
         QTest::keyClick(Editor(), Qt::Key_W, Qt::ControlModifier);
         QVERIFY(WrapText);
         QCOMPARE(CaptionColour(form->InfoArea1), yellow);
-        QCOMPARE(ed->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QVERIFY(ed->WordWrap());
         QCOMPARE(ed->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
         QTest::mouseClick(form->InfoArea1.Handle(), Qt::LeftButton);
         QVERIFY(!WrapText);
         QCOMPARE(CaptionColour(form->InfoArea1), green);
-        QCOMPARE(ed->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QVERIFY(!ed->WordWrap());
 
         QTest::keyClick(Editor(), Qt::Key_E, Qt::ControlModifier);
         QVERIFY(!SoundsOn);
@@ -213,7 +213,7 @@ private slots:
     }
 
     void rightClickShowsThePopupMenuAtThePointer() {
-        QWidget* viewport = static_cast<QPlainTextEdit*>(Editor())->viewport();
+        QWidget* viewport = form->AreaTesto.Editor()->viewport();
         const QPoint at(40, 30);
         QTest::mouseClick(viewport, Qt::RightButton, {}, at);
         QTRY_VERIFY(popup->IsShowing());
