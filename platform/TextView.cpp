@@ -1,5 +1,7 @@
 #include "TextView.h"
 
+#include "TextViewAccessible.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
@@ -67,6 +69,7 @@ TextView::TextView(std::unique_ptr<TextBuffer> buffer, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    InstallTextViewAccessibility();
     m_listener = m_buffer.Subscribe([this](const TextChange& c) { OnChange(c); });
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TextView::OnVerticalAction);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TextView::OnVerticalValue);
@@ -267,18 +270,25 @@ qsizetype TextView::PositionAt(QPoint point) const {
     return PositionInRow(row, point.x() - Margin + m_scrollX);
 }
 
-QRect TextView::CaretRect() const {
-    const Row r = RowOf(m_caret);
+QRect TextView::RectOf(qsizetype pos) const {
+    pos = Normalized(pos);
+    const Row r = RowOf(pos);
     const Row top{m_topLine, m_topRow};
-    const qsizetype rows = (r.line < top.line || (r.line == top.line && r.row < top.row))
-                               ? -1
-                               : RowsBetween(top, r, VisibleRows() + 1);
-    if (rows < 0 || rows > VisibleRows() + 1)
+    if (r.line < top.line || (r.line == top.line && r.row < top.row))
         return {};
-    qreal x = XOf(m_caret);
-    if (!m_preedit.isEmpty())
-        x += QFontMetricsF(m_font).horizontalAdvance(m_preedit.left(m_preeditCursor));
-    return QRect(int(x) + Margin - m_scrollX, Margin + int(rows) * m_rowHeight, 2, m_rowHeight);
+    const qsizetype rows = RowsBetween(top, r, VisibleRows() + 1);
+    if (rows > VisibleRows() + 1)
+        return {};
+    const int x = int(XOf(pos)) + Margin - m_scrollX;
+    return QRect(x, Margin + int(rows) * m_rowHeight, 2, m_rowHeight);
+}
+
+QRect TextView::CaretRect() const {
+    QRect r = RectOf(m_caret);
+    if (r.isValid() && !m_preedit.isEmpty())
+        r.translate(int(QFontMetricsF(m_font).horizontalAdvance(m_preedit.left(m_preeditCursor))),
+                    0);
+    return r;
 }
 
 // --- Painting ----------------------------------------------------------------------------------
@@ -640,6 +650,7 @@ void TextView::OnChange(const TextChange& change) {
             Qt::QueuedConnection);
     }
     viewport()->update();
+    AnnounceChange(this, change);
     if (textChanged)
         textChanged();
 }
@@ -1055,6 +1066,7 @@ void TextView::mouseReleaseEvent(QMouseEvent* event) {
 // --- Focus and the caret's blink ---------------------------------------------------------------
 
 void TextView::RestartBlink() {
+    AnnounceCaret(this);
     m_caretShown = true;
     m_blinkCount = 0;
     const int flash = QApplication::cursorFlashTime();

@@ -55,6 +55,8 @@ public:
 
     // For tests and the accessibility bridge: where the caret is drawn, in viewport coordinates.
     QRect CaretRect() const;
+    // Where a position is drawn, as a caret-sized box; empty when it is off screen vertically.
+    QRect RectOf(qsizetype pos) const;
     // The position nearest to a viewport point.
     qsizetype PositionAt(QPoint point) const;
     // The first line on screen and the row of it at the top.

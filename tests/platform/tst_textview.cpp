@@ -6,6 +6,7 @@
 #include "TextBuffer.h"
 #include "TextView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QScrollBar>
@@ -45,6 +46,7 @@ private slots:
     void surrogatePairsStayWhole();
     void linksAreReportedOnClick();
     void pagingScrollsTheView();
+    void screenReadersSeeTextCaretAndSelection();
 };
 
 void TestTextView::keysMoveAndSelect_data() {
@@ -290,6 +292,29 @@ void TestTextView::pagingScrollsTheView() {
     view->SetWordWrap(true);
     view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(view->TopLine(), 1);
+}
+
+void TestTextView::screenReadersSeeTextCaretAndSelection() {
+    Show(QStringLiteral("first\nsecond"));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(view.get());
+    QVERIFY(a);
+    QCOMPARE(a->role(), QAccessible::EditableText);
+    QVERIFY(a->state().multiLine && a->state().editable);
+    QAccessibleTextInterface* t = a->textInterface();
+    QVERIFY(t);
+    QCOMPARE(t->characterCount(), 12);
+    QCOMPARE(t->text(6, 12), QStringLiteral("second"));
+    view->SetSelection(2, 4);
+    QCOMPARE(t->cursorPosition(), 4);
+    int start = -1, end = -1;
+    t->selection(0, &start, &end);
+    QCOMPARE(start, 2);
+    QCOMPARE(end, 4);
+    t->setCursorPosition(7);
+    QCOMPARE(view->Caret(), 7);
+    QVERIFY(t->characterRect(7).isValid());
+    a->editableTextInterface()->insertText(0, QStringLiteral(">"));
+    QCOMPARE(Buf().Text(), QStringLiteral(">first\nsecond"));
 }
 
 QUILLON_TEST_MAIN(TestTextView)

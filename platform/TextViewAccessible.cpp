@@ -1,0 +1,149 @@
+// The text view as screen readers see it: an editable multi-line text whose characters, caret and
+// selection are read from the buffer on demand, and whose changes are announced as they happen.
+
+#include "TextViewAccessible.h"
+
+#include "TextBuffer.h"
+#include "TextView.h"
+
+#include <QAccessibleWidget>
+
+namespace {
+
+// Whole-text reads are capped: a reader asking for all of a 100 MB document gets its start.
+constexpr qsizetype ReadLimit = qsizetype(1) << 20;
+
+class TextViewAccessible : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface {
+public:
+    explicit TextViewAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::EditableText) {}
+
+    TextView* View() const { return static_cast<TextView*>(widget()); }
+    TextBuffer& Buffer() const { return View()->Buffer(); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return Buffer().Read(0, ReadLimit);
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = !View()->IsReadOnly();
+        s.readOnly = View()->IsReadOnly();
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    // --- Text ----------------------------------------------------------------------------------
+    void selection(int index, int* start, int* end) const override {
+        const bool has = index == 0 && View()->SelectionStart() != View()->SelectionEnd();
+        *start = has ? int(View()->SelectionStart()) : 0;
+        *end = has ? int(View()->SelectionEnd()) : 0;
+    }
+    int selectionCount() const override {
+        return View()->SelectionStart() != View()->SelectionEnd() ? 1 : 0;
+    }
+    void addSelection(int start, int end) override { View()->SetSelection(start, end); }
+    void removeSelection(int) override { View()->SetSelection(View()->Caret(), View()->Caret()); }
+    void setSelection(int, int start, int end) override { View()->SetSelection(start, end); }
+    int cursorPosition() const override { return int(View()->Caret()); }
+    void setCursorPosition(int position) override {
+        View()->SetSelection(position, position);
+        View()->EnsureCaretVisible();
+    }
+    QString text(int start, int end) const override {
+        return Buffer().Read(start, std::min<qsizetype>(end - start, ReadLimit));
+    }
+    int characterCount() const override {
+        return int(std::min<qsizetype>(Buffer().Length(), INT_MAX));
+    }
+    QRect characterRect(int offset) const override {
+        const QRect r = View()->RectOf(offset);
+        if (!r.isValid())
+            return {};
+        const QRect next = View()->RectOf(offset + 1);
+        const int width = next.isValid() && next.top() == r.top() ? next.left() - r.left() : 1;
+        const QPoint origin = View()->viewport()->mapToGlobal(r.topLeft());
+        return QRect(origin, QSize(std::max(1, width), r.height()));
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return int(View()->PositionAt(View()->viewport()->mapFromGlobal(point)));
+    }
+    void scrollToSubstring(int start, int end) override {
+        View()->SetSelection(start, end);
+        View()->EnsureCaretVisible();
+    }
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = offset;
+        *end = offset + 1;
+        return {};
+    }
+
+    // --- Editing -------------------------------------------------------------------------------
+    void deleteText(int start, int end) override { replaceText(start, end, {}); }
+    void insertText(int offset, const QString& text) override {
+        if (!View()->IsReadOnly())
+            Buffer().Insert(offset, text);
+    }
+    void replaceText(int start, int end, const QString& text) override {
+        if (!View()->IsReadOnly())
+            Buffer().Replace(start, end - start, text);
+    }
+};
+
+QAccessibleInterface* Factory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TextView") && object && object->isWidgetType())
+        return new TextViewAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void InstallTextViewAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(Factory);
+        return true;
+    }();
+    (void)installed;
+}
+
+void AnnounceCaret(TextView* view) {
+    if (!QAccessible::isActive())
+        return;
+    if (view->SelectionStart() != view->SelectionEnd()) {
+        QAccessibleTextSelectionEvent event(view, int(view->SelectionStart()),
+                                            int(view->SelectionEnd()));
+        event.setCursorPosition(int(view->Caret()));
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextCursorEvent event(view, int(view->Caret()));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void AnnounceChange(TextView* view, const TextChange& change) {
+    if (!QAccessible::isActive())
+        return;
+    // Readers want the words; a huge change is announced as a change without them.
+    constexpr qsizetype Spoken = 4096;
+    if (change.reset || change.inserted > Spoken || change.removed > 0) {
+        QAccessibleEvent event(view, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
+    QAccessibleTextInsertEvent event(view, int(change.position),
+                                     view->Buffer().Read(change.position, change.inserted));
+    QAccessible::updateAccessibility(&event);
+}
