@@ -31,11 +31,13 @@ QString Text(const char* s) {
 
 // Runs `work`; whatever it throws ends here with `failed` as the result.
 template <typename R, typename F> R Guarded(R failed, F work) {
+    R result = failed;
     try {
-        return work();
+        result = work();
     } catch (...) {
-        return failed;
     }
+    SettleAfterHostCall();
+    return result;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "Shell.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace Shell {
 
@@ -13,11 +13,15 @@ std::function<bool(const QString&)> g_handler;
 bool Open(const QString& target) {
     if (g_handler)
         return g_handler(target);
-    // A path on this machine is opened as a file, anything else as the address it is.
-    const QUrl url = QFileInfo::exists(target)
-                         ? QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath())
-                         : QUrl::fromUserInput(target);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    // The desktop's opener gets the target as one argument of its own, never through a shell:
+    // quotes, semicolons or $(...) in it are only characters. A path on this machine goes as an
+    // absolute path, so that a name beginning with '-' is not read as an option.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty() || target.isEmpty())
+        return false;
+    const QString argument =
+        QFileInfo::exists(target) ? QFileInfo(target).absoluteFilePath() : target;
+    return QProcess::startDetached(opener, {argument});
 }
 
 void SetOpenHandler(std::function<bool(const QString&)> handler) {

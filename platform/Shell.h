@@ -1,7 +1,7 @@
 #pragma once
 // The desktop's open operation: a document or a web address goes to the program the user's
-// desktop associates with it. Tests put a handler in its place to see the requests instead of
-// starting a browser.
+// desktop associates with it (through xdg-open). Tests put a handler in its place to see the
+// requests instead of starting a browser.
 
 #include <QString>
 

@@ -263,12 +263,9 @@ void MakeWidget(const std::shared_ptr<Window>& w, const QString& text, const QRe
 }
 
 void DropWidget(const std::shared_ptr<Window>& w) {
-    RunOnGuiThread([w] {
-        if (QWidget* widget = w->Widget) {
-            widget->hide();
-            widget->deleteLater();
-        }
-    });
+    // At once rather than later, so that nothing of the window is left for the GUI thread to do
+    // once the call returns (a C host may end the process right after).
+    RunOnGuiThread([w] { delete w->Widget.data(); });
 }
 
 std::shared_ptr<Window> NewRecord(Kind type, uint32_t style, uint32_t exStyle, HWND parent,
@@ -365,8 +362,11 @@ bool OnOwnerThread(const Window& w) {
 
 std::once_flag g_startOnce;
 std::thread g_ownGui;
+std::atomic<bool> g_ownsGui{false};
+std::atomic<bool> g_parked{false};
 
-// The GUI thread of a host without a Qt application object: it makes one and runs its loop.
+// The GUI thread of a host without a Qt application object: it makes one and runs its loop for
+// the rest of the process.
 void StartOwnGuiThread() {
     std::promise<void> ready;
     auto started = ready.get_future();
@@ -374,21 +374,35 @@ void StartOwnGuiThread() {
         static int argc = 1;
         static char name[] = "bvutils";
         static char* argv[] = {name, nullptr};
-        QApplication app(argc, argv);
-        app.setQuitOnLastWindowClosed(false);
+        auto* app = new QApplication(argc, argv); // lives as long as the process
+        app->setQuitOnLastWindowClosed(false);
         bridge::InstallFontSubstitutes();
         ready.set_value();
-        app.exec();
+        app->exec();
     });
+    g_ownGui.detach();
     started.wait();
-    // The host's exit must not tear Qt down under a running loop: end the loop and the thread
-    // first.
-    std::atexit([] {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
-        if (g_ownGui.joinable())
-            g_ownGui.join();
-    });
+    g_ownsGui = true;
+}
+
+// At the host's exit: the GUI thread stops where it is, so that it never runs while the
+// process's static objects are being torn down. It is not woken again.
+void ParkOwnGuiThread() {
+    if (g_parked.exchange(true) || !QCoreApplication::instance())
+        return;
+    std::promise<void> parked;
+    auto stopped = parked.get_future();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&parked] {
+            std::mutex never;
+            std::condition_variable wake;
+            std::unique_lock hold(never);
+            parked.set_value();
+            wake.wait(hold, [] { return false; });
+        },
+        Qt::QueuedConnection);
+    stopped.wait();
 }
 
 } // namespace
@@ -479,6 +493,16 @@ bool EnsureGuiThread() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+void SettleAfterHostCall() {
+    if (!g_ownsGui)
+        return;
+    // What the call left queued for the GUI thread is done before the host goes on.
+    RunOnGuiThread([] { QCoreApplication::sendPostedEvents(); });
+    // Registered anew after each call: exit handlers run newest first, so this one runs before
+    // the teardown of anything the call brought into being.
+    std::atexit(ParkOwnGuiThread);
+}
+
 bool IsGuiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && app->thread() == QThread::currentThread();
@@ -492,6 +516,10 @@ void RunOnGuiThread(const std::function<void()>& work) {
         work();
     else
         QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
+}
+
+void PostToGuiThread(std::function<void()> work) {
+    Later(std::move(work));
 }
 
 // ---- Classes and windows
@@ -597,6 +625,22 @@ bool IsWindowVisible(HWND wnd) {
     if (w)
         RunOnGuiThread([&] { visible = w->Widget && w->Widget->isVisible(); });
     return visible;
+}
+
+bool SetForegroundWindow(HWND wnd) {
+    const auto w = Find(wnd);
+    bool ok = false;
+    if (w)
+        RunOnGuiThread([&] {
+            QWidget* widget = w->Widget;
+            if (!widget || !widget->isWindow())
+                return;
+            widget->show();
+            widget->raise();
+            widget->activateWindow();
+            ok = true;
+        });
+    return ok;
 }
 
 bool SetFocus(HWND wnd) {

@@ -5,7 +5,8 @@
 // DialogTemplate.h.
 //
 // How to use it:
-//  - Call EnsureGuiThread() first in every entry point of the library. In a Qt host (a
+//  - Call EnsureGuiThread() first and SettleAfterHostCall() last in every entry point of the
+//    library. In a Qt host (a
 //    QApplication exists) the library's windows live on the host's GUI thread. In a host without
 //    a Qt application object (a plain C program) it starts one GUI thread of the library's own,
 //    with its Qt message loop, on which every window of the library lives. It returns false where
@@ -141,10 +142,16 @@ constexpr WPARAM MakeWParam(uint16_t lo, uint16_t hi) {
 
 // See above. Safe to call from any thread, any number of times.
 bool EnsureGuiThread();
+// Call at the end of every entry point of the library. Where the GUI thread is the library's own,
+// it finishes what the call left for that thread and keeps the host's exit from tearing Qt down
+// under it; elsewhere it does nothing.
+void SettleAfterHostCall();
 bool IsGuiThread();
 // Runs `work` on the GUI thread and returns when it has run (at once on the GUI thread itself).
 // The GUI thread never waits for another thread of the service, so this cannot deadlock there.
 void RunOnGuiThread(const std::function<void()>& work);
+// Runs `work` on the GUI thread later and returns at once, from any thread (the GUI thread too).
+void PostToGuiThread(std::function<void()> work);
 
 // ---- Classes and windows
 
@@ -171,6 +178,8 @@ LRESULT DefWindowProc(HWND wnd, uint32_t message, WPARAM wParam, LPARAM lParam);
 bool ShowWindow(HWND wnd, int command);
 bool IsWindowVisible(HWND wnd);
 bool SetFocus(HWND wnd);
+// Shows a top-level window above the others and makes it the active one.
+bool SetForegroundWindow(HWND wnd);
 bool SetWindowText(HWND wnd, const QString& text);
 QString GetWindowText(HWND wnd);
 

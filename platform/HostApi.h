@@ -1,0 +1,46 @@
+/* The window service's few calls for plain C hosts of the utility library (C, no Qt): what a C
+ * program needs to work with the library's windows, device contexts and modules. Every handle is
+ * checked before use; an invalid one gives the failure result. The library starts the GUI thread
+ * on its first call; these calls need it only where a window is involved.
+ *
+ * A host that dlopens the library finds these in libplatform.so (loaded with it), e.g.
+ *   void* platform = dlopen("libplatform.so", RTLD_NOW | RTLD_NOLOAD); */
+#ifndef QUILLON_HOSTAPI_H
+#define QUILLON_HOSTAPI_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A window's device context, held until released on the same thread; null for no window. */
+void* HostGetDC(void* wnd);
+int32_t HostReleaseDC(void* wnd, void* dc);
+/* A pixel as 0x00BBGGRR, -1 outside. */
+int32_t HostGetPixel(void* dc, int32_t x, int32_t y);
+
+int32_t HostIsWindow(void* wnd);
+int32_t HostIsWindowVisible(void* wnd);
+/* The outer rectangle in screen coordinates: left, top, right, bottom. */
+int32_t HostGetWindowRect(void* wnd, int32_t rect[4]);
+/* Only the thread that made the window may destroy it. */
+int32_t HostDestroyWindow(void* wnd);
+/* The work area: left, top, right, bottom. */
+void HostWorkArea(int32_t rect[4]);
+/* Whether the window system can make a top-level window translucent, and a window's opacity
+ * (0 .. 255). */
+int32_t HostHasLayeredWindows(void);
+int32_t HostWindowOpacity(void* wnd);
+
+/* Exports by name or by ordinal of a loaded module (a dlopen handle). */
+void* HostGetProcAddress(void* module, const char* name);
+void* HostGetProcAddressByOrdinal(void* module, uint16_t ordinal);
+/* A resource's bytes and size (null when missing): e.g. type "VERSION", name "VERSION". */
+const void* HostFindResource(void* module, const char* name, const char* type, uint32_t* size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
