@@ -362,8 +362,7 @@ qsizetype TextBuffer::Replace(qsizetype pos, qsizetype length, QStringView text)
     return Change(pos, length, text, false);
 }
 
-qsizetype TextBuffer::Change(qsizetype pos, qsizetype length, QStringView text,
-                             bool mergeTyping) {
+qsizetype TextBuffer::Change(qsizetype pos, qsizetype length, QStringView text, bool mergeTyping) {
     pos = std::clamp<qsizetype>(pos, 0, m_length);
     length = std::clamp<qsizetype>(length, 0, m_length - pos);
     if (length == 0 && text.isEmpty())
@@ -601,6 +600,28 @@ void TextBuffer::FinishLoad() {
     TextChange change;
     change.inserted = m_length;
     change.linesAdded = m_breaks;
+    change.reset = true;
+    Notify(change);
+}
+
+void TextBuffer::Adopt(TextBuffer& other) {
+    const qsizetype removed = m_length;
+    const qsizetype lines = m_breaks;
+    std::swap(m_chunks, other.m_chunks);
+    std::swap(m_units, other.m_units);
+    std::swap(m_breakTree, other.m_breakTree);
+    std::swap(m_length, other.m_length);
+    std::swap(m_breaks, other.m_breaks);
+    m_defaultEnd = other.m_defaultEnd;
+    other.Clear();
+    m_history.clear();
+    m_done = 0;
+    m_savePoint = 0;
+    m_typingOpen = false;
+    TextChange change;
+    change.removed = removed;
+    change.inserted = m_length;
+    change.linesAdded = m_breaks - lines;
     change.reset = true;
     Notify(change);
 }

@@ -117,6 +117,9 @@ public:
     void SetText(QStringView text); // breaks as for Insert, taking the default line end
     void Append(QStringView text, std::span<const LineEnd> ends);
     void FinishLoad();
+    // Takes the whole text of other, which was loaded apart (so a failed load leaves this one
+    // as it was); other is left empty. No undo, not modified.
+    void Adopt(TextBuffer& other);
 
     // --- Find ----------------------------------------------------------------------------------
     // The first occurrence of needle lying wholly inside [from, to), or the last one when

@@ -112,6 +112,7 @@ private slots:
     void savePointAndUndoLimit();
     void findAcrossChunkEdges();
     void changeNoticesDescribeEachEdit();
+    void adoptTakesAnotherBuffersText();
 };
 
 void TestTextBuffer::matchesModelUnderRandomEdits() {
@@ -343,6 +344,30 @@ void TestTextBuffer::changeNoticesDescribeEachEdit() {
     buf.Unsubscribe(id);
     buf.Insert(0, u"z");
     QCOMPARE(seen.size(), std::size_t(2));
+}
+
+void TestTextBuffer::adoptTakesAnotherBuffersText() {
+    TextBuffer doc;
+    doc.Insert(0, u"old text");
+    TextBuffer loaded;
+    loaded.Clear();
+    const std::vector<LineEnd> ends{LineEnd::Cr};
+    loaded.Append(u"new\ntext", ends);
+    loaded.SetDefaultLineEnd(LineEnd::Cr);
+    loaded.FinishLoad();
+    std::vector<TextChange> seen;
+    doc.Subscribe([&](const TextChange& c) { seen.push_back(c); });
+    doc.Adopt(loaded);
+    QCOMPARE(doc.Text(), u"new\ntext"_qs);
+    QCOMPARE(doc.LineEndOf(0), LineEnd::Cr);
+    QCOMPARE(doc.DefaultLineEnd(), LineEnd::Cr);
+    QVERIFY(!doc.Modified());
+    QVERIFY(!doc.CanUndo());
+    QVERIFY(doc.CheckInvariants());
+    QCOMPARE(loaded.Length(), 0);
+    QVERIFY(loaded.CheckInvariants());
+    QCOMPARE(seen.size(), std::size_t(1));
+    QVERIFY(seen[0].reset);
 }
 
 QTEST_GUILESS_MAIN(TestTextBuffer)
