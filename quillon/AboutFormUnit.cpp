@@ -1,5 +1,6 @@
 #include "AboutFormUnit.h"
 
+#include "BvutilsCalls.h"
 #include "USEVelaRes.h"
 
 TAboutForm* AboutForm = nullptr;
@@ -48,6 +49,7 @@ TAboutForm::TAboutForm() {
     Bar(Shape2, 56, 2, 289, 7);
     Label1.SetFont(FontOf(u"MS Sans Serif", 11, 0xFFFF00, fsUnderline));
     Label1.SetCursor(TCursor::crHandPoint);
+    Label1.SetCaption(QStringLiteral("www.brenvik.example"));
     Label1.SetLeft(96);
     Label1.SetTop(96);
     VelaJoiner1.SetBounds(2, 2, 64, 25);
@@ -55,6 +57,7 @@ TAboutForm::TAboutForm() {
     VelaJoiner1.SetColor(clBlue);
 
     VelaButton1.OnClick = [this](TObject*) { VelaButton1Click(); };
+    Label1.OnClick = [this](TObject*) { Label1Click(); };
     FormCreate();
 }
 
@@ -70,4 +73,9 @@ void TAboutForm::FormCreate() {
 void TAboutForm::VelaButton1Click() {
     PlayEffect(QStringLiteral("WARNING"), true);
     SetModalResult(TModalResult::mrOk);
+}
+
+void TAboutForm::Label1Click() {
+    // The library knows the address; what it answers is not our concern.
+    GoBVURL(nullptr);
 }

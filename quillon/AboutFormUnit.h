@@ -1,6 +1,6 @@
 #pragma once
 // The editor's own about window: a small borderless black panel in the themed style with the
-// product name, the version and the maker's web address.
+// product name, the version and the maker's web address, which opens the maker's site.
 
 #include "Controls.h"
 #include "Forms.h"
@@ -22,6 +22,7 @@ public:
 
     void FormCreate();
     void VelaButton1Click();
+    void Label1Click();
 };
 
 extern TAboutForm* AboutForm;

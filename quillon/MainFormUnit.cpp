@@ -1,5 +1,7 @@
 #include "MainFormUnit.h"
 
+#include "BvutilsCalls.h"
+
 #include "Application.h"
 #include "InternalProc.h"
 #include "POPMenuUnit.h"
@@ -211,6 +213,9 @@ void TMainForm::ConnectEvents() {
     AreaTesto.OnMouseUp = [this](TObject*, TMouseButton b, TShiftState, int x, int y) {
         AreaTestoMouseUp(b, x, y);
     };
+    AreaTesto.OnURLClick = [this](const QString& link, TMouseButton b) {
+        AreaTestoURLClick(link, b);
+    };
     OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) { FormKeyDown(key, shift); };
     OnKeyPress = [this](TObject*, char16_t& key) { FormKeyPress(key); };
     OnDeactivate = [this](TObject*) { FormDeactivate(); };
@@ -396,6 +401,14 @@ void TMainForm::AreaTestoMouseUp(TMouseButton button, int x, int y) {
     const TPoint at = AreaTesto.ClientToScreen({x, y});
     POPMenu->SetBounds(at.X - 1, at.Y - 1, POPMenu->Width(), POPMenu->Height());
     POPMenu->ShowForm();
+}
+
+void TMainForm::AreaTestoURLClick(const QString& link, TMouseButton button) {
+    if (button != TMouseButton::mbLeft)
+        return;
+    PlayEffect(QStringLiteral("EXEC"), false);
+    // The desktop's handler opens it on its own; we do not wait for it.
+    GoURL(*this, link);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -115,6 +115,7 @@ public:
     void AreaTestoChange();
     void AreaTestoKeyUp(uint16_t& key, TShiftState shift);
     void AreaTestoMouseUp(TMouseButton button, int x, int y);
+    void AreaTestoURLClick(const QString& link, TMouseButton button);
 
     // Keyboard and pointer: every key comes here before the focused control; Ctrl with a key is
     // a shortcut, whatever has the focus.

@@ -1,6 +1,7 @@
 #include "ProgramFunction.h"
 
 #include "AboutFormUnit.h"
+#include "BvutilsCalls.h"
 #include "ConfigurationFormUnit.h"
 #include "InternalProc.h"
 #include "MainFormUnit.h"
@@ -105,8 +106,10 @@ void RunMenuCommand(TMainForm& form, int slot) {
     case Command::PrinterSetup:
         PrinterSetup(form);
         break;
-    // Connected when the utility library lands.
     case Command::BAboutBox:
+        // The box runs in a thread of the library's own; this returns at once.
+        BAboutBox(0);
+        break;
     case Command::None:
         break;
     }

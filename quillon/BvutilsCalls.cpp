@@ -1,0 +1,11 @@
+#include "BvutilsCalls.h"
+
+#include "WindowService.h"
+
+BVHWND WindowHandle(TForm& form) {
+    return WindowHandleOf(form.Handle());
+}
+
+int32_t GoURL(TForm& owner, const QString& url) {
+    return GoURL(WindowHandle(owner), url.toUtf8().constData());
+}

@@ -1,0 +1,95 @@
+// What the editor binds of the utility library: a link clicked in the text, the about form's web
+// address, and the menu's "关于 BV2000". The desktop's open operation is captured.
+
+#include "AboutFormUnit.h"
+#include "Application.h"
+#include "MainFormTest.h"
+#include "MainFormUnit.h"
+#include "Modules.h"
+#include "ProgramFunction.h"
+#include "Shell.h"
+#include "SoundOut.h"
+#include "TestSupport.h"
+#include "USEVelaRes.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace testsupport;
+
+class TestBvutilsCalls : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TMainForm> form;
+    QStringList opened;
+
+private slots:
+    void init() {
+        opened.clear();
+        Shell::SetOpenHandler([this](const QString& target) {
+            opened << target;
+            return true;
+        });
+        StartMainForm(form);
+        WaitForSoundEnd();
+    }
+    void cleanup() {
+        FinishMainForm(form);
+        Shell::SetOpenHandler(nullptr);
+    }
+
+    void leftClickOnALinkPlaysExecAndOpensIt_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addRow("web address") << "http://a.example/path?q=1";
+        QTest::addRow("www") << "www.a.example";
+        QTest::addRow("quotes, semicolon, $(...), spaces, leading dash")
+            << "-x \"a\" 'b'; $(touch pwned) c";
+        QTest::addRow("Chinese") << "http://a.example/文档";
+    }
+    void leftClickOnALinkPlaysExecAndOpensIt() {
+        QFETCH(QString, link);
+        HMODULE sounds = LoadLibrary(QStringLiteral("VelaRes"));
+        QVERIFY(sounds);
+        form->AreaTesto.OnURLClick(link, TMouseButton::mbLeft);
+        // The address arrives whole, exactly as clicked, through the library's GoURL.
+        QCOMPARE(opened, QStringList{link});
+        QCOMPARE(PlayingSound(),
+                 static_cast<const void*>(
+                     ResourceBytes(sounds, QStringLiteral("EXEC"), QStringLiteral("Wave")).data()));
+        WaitForSoundEnd();
+        FreeLibrary(sounds);
+    }
+
+    void otherButtonsDoNothing() {
+        form->AreaTesto.OnURLClick(QStringLiteral("http://a.example/"), TMouseButton::mbRight);
+        form->AreaTesto.OnURLClick(QStringLiteral("http://a.example/"), TMouseButton::mbMiddle);
+        QVERIFY(opened.isEmpty());
+        QVERIFY(!SoundPlaying());
+    }
+
+    void aboutFormAddressOpensTheMakersSite() {
+        TAboutForm about;
+        about.ShowForm();
+        QVERIFY(QTest::qWaitForWindowExposed(about.Handle()));
+        QCOMPARE(about.Label1.Caption(), QStringLiteral("www.brenvik.example"));
+        QTest::mouseClick(about.Label1.Handle(), Qt::LeftButton);
+        QCOMPARE(opened, QStringList{QStringLiteral("http://www.brenvik.example/")});
+        // No sound of its own.
+        QVERIFY(!SoundPlaying());
+        about.HideForm();
+    }
+
+    // The maker's about box runs on its own and the call returns at once: the menu is still
+    // usable right after, at the level it was run from.
+    void makersAboutBoxReturnsAtOnce() {
+        EnterMenuLevel(*form, 40);
+        RunMenuCommand(*form, 3);
+        QCOMPARE(MenuLevel, 40);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(form->MenuButton(3).Caption(), QStringLiteral("关于 BV2000"));
+        QVERIFY(opened.isEmpty());
+    }
+};
+
+QUILLON_TEST_MAIN_APP(TestBvutilsCalls)
+#include "tst_bvutilscalls.moc"
