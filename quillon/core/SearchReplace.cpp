@@ -1,8 +1,291 @@
 #include "SearchReplace.h"
 
+#include <QChar>
+
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace search {
+
+namespace {
+
+// Case folding as Qt's case-insensitive search does it: by code point, so the low half of a
+// surrogate pair folds together with the high half before it.
+char16_t Fold(char16_t unit, char16_t previous) {
+    if (QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(previous))
+        return QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(previous, unit)));
+    if (QChar::isSurrogate(unit))
+        return unit;
+    return char16_t(QChar::toCaseFolded(char32_t(unit)));
+}
+
+// The text before any replacement, as the planner reads it.
+struct Original {
+    // The first occurrence of the needle lying wholly inside [from, to), or -1.
+    std::function<qsizetype(qsizetype from, qsizetype to)> find;
+    // Appends the units [pos, pos + n) to out.
+    std::function<void(qsizetype pos, qsizetype n, std::u16string& out)> read;
+};
+
+// Works out what replace all does without touching the text: the replacements, as disjoint
+// (original range, new text) edits in order.
+//
+// The output is built left to right and only its last needle - 1 units can still take part in a
+// match together with what comes next; every match ends at the output's end, is taken out of it,
+// and its replacement is fed in again unit by unit (through a KMP automaton), so an occurrence it
+// forms with the output before it is found just as a search from the start would find it. A match
+// may reach back into earlier replacements; they merge into one edit. Past needle - 1 units
+// behind the last edit nothing inserted can be part of a match any more, and the search jumps
+// to the next occurrence in the original text.
+class Planner {
+public:
+    struct Edit {
+        qsizetype from; // the original range replaced
+        qsizetype to;
+        qsizetype text; // where its new text starts in m_texts; it ends where the next one starts
+    };
+
+    Planner(Original original, QStringView needle, QStringView replacement, qsizetype start,
+            qsizetype end)
+        : m_original(std::move(original)), m_replacement(replacement), m_n(needle.size()),
+          m_start(start), m_end(end), m_in(start), m_out(start), m_windowStart(start) {
+        m_cascade = !replacement.contains(needle, Qt::CaseInsensitive);
+        m_onlyWithOriginal = replacement.size() >= m_n;
+        m_folded.resize(std::size_t(m_n));
+        for (qsizetype i = 0; i < m_n; ++i)
+            m_folded[std::size_t(i)] =
+                Fold(needle[i].unicode(), i > 0 ? needle[i - 1].unicode() : u'\0');
+        // fail[i]: the longest proper prefix of needle[0..i] that is also its suffix.
+        m_fail.assign(std::size_t(m_n), 0);
+        for (std::size_t i = 1, k = 0; i < m_folded.size(); ++i) {
+            while (k > 0 && m_folded[i] != m_folded[k])
+                k = m_fail[k - 1];
+            if (m_folded[i] == m_folded[k])
+                ++k;
+            m_fail[i] = k;
+        }
+    }
+
+    void Run() {
+        if (m_n == 0 || m_end - m_start < m_n)
+            return;
+        for (;;) {
+            if (!m_pending.empty()) {
+                const char16_t c = m_pending.back();
+                m_pending.pop_back();
+                m_texts.push_back(c);
+                ++m_out;
+                Step(c);
+                continue;
+            }
+            if (m_windowOpen) {
+                m_windowOpen = false;
+                m_windowStart = m_in;
+                m_ahead.clear();
+                m_aheadPos = 0;
+                m_original.read(m_in, std::min(m_n - 1, m_end - m_in), m_ahead);
+            }
+            if (m_aheadPos < m_ahead.size()) {
+                const char16_t c = m_ahead[m_aheadPos++];
+                ++m_in;
+                ++m_out;
+                Step(c);
+                continue;
+            }
+            const qsizetype p = FindFrom(m_windowStart);
+            if (p < 0)
+                break;
+            m_out += p + m_n - m_in;
+            m_in = p + m_n;
+            Matched();
+        }
+    }
+
+    const std::vector<Edit>& Edits() const { return m_edits; }
+    QStringView TextOf(std::size_t i) const {
+        const qsizetype end =
+            i + 1 < m_edits.size() ? m_edits[i + 1].text : qsizetype(m_texts.size());
+        return QStringView(m_texts).sliced(m_edits[i].text, end - m_edits[i].text);
+    }
+    qsizetype Count() const { return m_count; }
+    qsizetype Caret() const { return m_caret; }
+    // How much longer the text becomes.
+    qsizetype Growth() const { return m_out - m_in; }
+
+private:
+    // Feeds one unit to the automaton; true when the needle ends with it.
+    bool Advance(char16_t c) {
+        const char16_t f = Fold(c, m_last);
+        m_last = c;
+        while (m_state > 0 && m_folded[m_state] != f)
+            m_state = m_fail[m_state - 1];
+        if (m_folded[m_state] == f)
+            ++m_state;
+        if (m_state < m_folded.size())
+            return false;
+        m_state = m_fail[m_state - 1];
+        return true;
+    }
+
+    void Step(char16_t c) {
+        if (Advance(c))
+            Matched();
+    }
+
+    // The occurrence in the output's last needle units.
+    void Matched() {
+        const qsizetype at = m_out - m_n;
+        if (m_onlyWithOriginal && m_cascade && !m_edits.empty() && m_edits.back().to == m_in &&
+            m_out - (qsizetype(m_texts.size()) - m_edits.back().text) <= at)
+            return; // made only of inserted text: left alone
+        ++m_count;
+        m_caret = at + m_n;
+
+        // Every edit the match reaches merges into one that ends here.
+        const Spot spot = Locate(at);
+        Edit merged{spot.at, m_in, qsizetype(m_texts.size())};
+        if (spot.inEdit)
+            merged = {m_edits[spot.edit].from, m_in, m_edits[spot.edit].text};
+        else if (spot.edit < m_edits.size())
+            merged.text = m_edits[spot.edit].text;
+        m_edits.resize(spot.edit);
+        m_texts.resize(std::size_t(spot.inEdit ? spot.at : merged.text));
+        if (!m_edits.empty() && m_edits.back().to == merged.from)
+            m_edits.back().to = m_in;
+        else
+            m_edits.push_back(merged);
+        m_out = at;
+
+        if (!m_cascade) {
+            m_texts.append(m_replacement.utf16(), std::size_t(m_replacement.size()));
+            m_out += m_replacement.size();
+            m_windowStart = m_in;
+            return;
+        }
+        // In front of whatever of an earlier replacement is still to come.
+        for (qsizetype i = m_replacement.size(); i-- > 0;)
+            m_pending.push_back(m_replacement[i].unicode());
+        m_windowOpen = true;
+        m_ahead.clear();
+        m_aheadPos = 0;
+        Resume();
+    }
+
+    // Where output position pos lies: in the new text of edit `edit` (at its index in m_texts),
+    // or in the original text (at that position), in the gap before edit `edit`.
+    struct Spot {
+        std::size_t edit;
+        qsizetype at;
+        bool inEdit;
+    };
+    Spot Locate(qsizetype pos) const {
+        qsizetype out = m_out;
+        qsizetype in = m_in;
+        qsizetype textEnd = qsizetype(m_texts.size());
+        for (std::size_t i = m_edits.size();;) {
+            if (i > 0 && m_edits[i - 1].to == in) {
+                const Edit& e = m_edits[i - 1];
+                const qsizetype length = textEnd - e.text;
+                if (out - length <= pos)
+                    return {i - 1, e.text + pos - (out - length), true};
+                out -= length;
+                in = e.from;
+                textEnd = e.text;
+                --i;
+                continue;
+            }
+            const qsizetype gapStart = i > 0 ? m_edits[i - 1].to : 0;
+            if (out - (in - gapStart) <= pos || i == 0)
+                return {i, in - (out - pos), false};
+            out -= in - gapStart;
+            in = gapStart;
+        }
+    }
+
+    // Appends the output [from, m_out) to units.
+    void ReadOutput(qsizetype from, std::u16string& units) const {
+        const Spot spot = Locate(from);
+        std::size_t i = spot.edit;
+        qsizetype in = spot.at;
+        if (spot.inEdit) {
+            const QStringView text = TextOf(i);
+            const qsizetype skip = spot.at - m_edits[i].text;
+            units.append(text.utf16() + skip, std::size_t(text.size() - skip));
+            in = m_edits[i++].to;
+        }
+        for (;; ++i) {
+            const qsizetype gapEnd = i < m_edits.size() ? m_edits[i].from : m_in;
+            m_original.read(in, gapEnd - in, units);
+            if (i == m_edits.size())
+                return;
+            const QStringView text = TextOf(i);
+            units.append(text.utf16(), std::size_t(text.size()));
+            in = m_edits[i].to;
+        }
+    }
+
+    // Brings the automaton to the output's new end, from the units before it.
+    void Resume() {
+        std::u16string units;
+        ReadOutput(m_out - std::min(m_n - 1, m_out - m_start), units);
+        m_state = 0;
+        m_last = 0;
+        for (const char16_t c : units)
+            Advance(c);
+    }
+
+    // The next occurrence in the original text from `from`, searched a window at a time so that
+    // no search looks further than it must.
+    qsizetype FindFrom(qsizetype from) const {
+        const qsizetype window = std::max<qsizetype>(qsizetype(1) << 16, 4 * m_n);
+        while (m_end - from >= m_n) {
+            const qsizetype to = std::min(m_end, from + window);
+            if (const qsizetype p = m_original.find(from, to); p >= 0)
+                return p;
+            if (to == m_end)
+                break;
+            from = to - (m_n - 1);
+        }
+        return -1;
+    }
+
+    Original m_original;
+    QStringView m_replacement;
+    qsizetype m_n;
+    qsizetype m_start;
+    qsizetype m_end;
+    bool m_cascade = true;
+    bool m_onlyWithOriginal = false;
+    std::vector<char16_t> m_folded;
+    std::vector<std::size_t> m_fail;
+
+    qsizetype m_in;  // original units consumed
+    qsizetype m_out; // where the output ends, in the final text
+    std::size_t m_state = 0;
+    char16_t m_last = 0;
+    std::u16string m_pending; // replacement units still to feed in, last first
+    std::u16string m_ahead;   // the original units just behind the last edit
+    std::size_t m_aheadPos = 0;
+    bool m_windowOpen = false;
+    qsizetype m_windowStart;
+
+    std::vector<Edit> m_edits;
+    std::u16string m_texts;
+    qsizetype m_count = 0;
+    qsizetype m_caret = -1;
+};
+
+// A line break is one unit in the buffer, '\n', whatever it was typed as.
+QString BufferForm(QStringView text) {
+    QString out = text.toString();
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(u'\r', u'\n');
+    out.replace(QChar::ParagraphSeparator, u'\n');
+    return out;
+}
+
+} // namespace
 
 int Find(const QString& text, const QString& needle, int start, int length) {
     if (needle.isEmpty() || start < 0 || start > text.size())
@@ -14,30 +297,69 @@ int Find(const QString& text, const QString& needle, int start, int length) {
 ReplaceAllResult ReplaceAll(QString text, const QString& needle, const QString& replacement,
                             int start, int length) {
     ReplaceAllResult result;
-    // The range's end moves with the text it covers, so a longer replacement does not push the
-    // last occurrences out of it.
-    qsizetype end = qsizetype(start) + length;
-    const bool selfMatching =
-        !needle.isEmpty() && replacement.contains(needle, Qt::CaseInsensitive);
-    // A new occurrence can only begin where the last replacement could have formed one, so each
-    // pass looks from there instead of rescanning the unchanged text before it; the result is
-    // the same as searching from the start position every time.
-    qsizetype from = start;
-    for (;;) {
-        const int p = Find(text, needle, int(from), int(std::max<qsizetype>(0, end - from)));
-        if (p < 0)
-            break;
-        if (result.count == 0)
-            result.firstChange = p;
-        text.replace(p, needle.size(), replacement);
-        end += replacement.size() - needle.size();
-        result.caret = p + int(needle.size());
-        ++result.count;
-        from = selfMatching ? p + replacement.size()
-                            : std::max<qsizetype>(start, p - needle.size() + 1);
+    if (start < 0 || start > text.size()) {
+        result.text = std::move(text);
+        return result;
     }
-    result.caret = std::min<int>(result.caret, int(text.size()));
-    result.text = std::move(text);
+    const qsizetype end = std::clamp<qsizetype>(qsizetype(start) + length, start, text.size());
+    const QStringView all(text);
+    Planner plan({[&](qsizetype from, qsizetype to) {
+                      const qsizetype p =
+                          all.sliced(from, to - from).indexOf(needle, 0, Qt::CaseInsensitive);
+                      return p < 0 ? p : from + p;
+                  },
+                  [&](qsizetype pos, qsizetype n, std::u16string& out) {
+                      out.append(all.utf16() + pos, std::size_t(n));
+                  }},
+                 needle, replacement, start, end);
+    plan.Run();
+
+    const auto& edits = plan.Edits();
+    QString out;
+    out.reserve(text.size() + plan.Growth());
+    qsizetype in = 0;
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        out.append(all.sliced(in, edits[i].from - in));
+        out.append(plan.TextOf(i));
+        in = edits[i].to;
+    }
+    out.append(all.sliced(in));
+    result.count = int(plan.Count());
+    result.caret = int(std::min(plan.Caret(), out.size()));
+    result.firstChange = edits.empty() ? 0 : int(edits.front().from);
+    result.text = std::move(out);
+    return result;
+}
+
+BufferReplaceResult ReplaceAll(TextBuffer& buffer, QStringView needle, QStringView replacement,
+                               qsizetype start, qsizetype length) {
+    BufferReplaceResult result;
+    if (start < 0 || start > buffer.Length())
+        return result;
+    const QString s = BufferForm(needle);
+    const QString r = BufferForm(replacement);
+    const qsizetype end = std::clamp<qsizetype>(start + length, start, buffer.Length());
+    Planner plan({[&](qsizetype from, qsizetype to) {
+                      return buffer.Find(s, from, to, Qt::CaseInsensitive);
+                  },
+                  [&](qsizetype pos, qsizetype n, std::u16string& out) {
+                      buffer.ForEachSegment(pos, n, [&out](QStringView view) {
+                          out.append(view.utf16(), std::size_t(view.size()));
+                      });
+                  }},
+                 s, r, start, end);
+    plan.Run();
+
+    // Back to front, so that every edit's position still holds when it is made.
+    const auto& edits = plan.Edits();
+    buffer.BeginTransaction();
+    for (std::size_t i = edits.size(); i-- > 0;)
+        buffer.Replace(edits[i].from, edits[i].to - edits[i].from, plan.TextOf(i));
+    buffer.EndTransaction();
+
+    result.count = plan.Count();
+    result.caret = std::min(plan.Caret(), buffer.Length());
+    result.firstChange = edits.empty() ? 0 : edits.front().from;
     return result;
 }
 

@@ -1,11 +1,27 @@
 #pragma once
-// Replace all, as plain data. Every pass searches again from the same start position, so an
-// occurrence that a replacement forms with the text behind it is replaced too ("ab" by "a" in
-// "abbb" leaves "a"). Occurrences must lie wholly inside the range, whose end moves with the
+// Find and replace all, as plain data. Letters match without regard to case; an empty search text
+// is never found. Occurrences must lie wholly inside the range, whose end moves with the
 // replacements.
-// Letters match without regard to case; an empty search text is never found.
+//
+// Replace all behaves as if every pass searched again from the start position, so an occurrence
+// that a replacement forms with the text around it is replaced too ("ab" by "a" in "abbb" leaves
+// "a"), and it always ends:
+// - A replacement that contains the search text would be found again without end: each pass
+//   then continues behind the inserted replacement instead.
+// - A replacement at least as long as the search text could feed itself without end ("ab" by
+//   "bbaa" in "aab") or multiply the work: an occurrence made only of text that replace all has
+//   itself inserted is then left alone. Every replacement takes in at least one character of the
+//   original text, so there are never more replacements than characters.
+// It runs in one pass over the range, in time linear in the text for a given search text.
+//
+//   TextBuffer buffer;
+//   buffer.SetText(u"abbb");
+//   search::ReplaceAll(buffer, u"ab", u"a", 0, 4);   // buffer holds "a"; one undo step
+
+#include "TextBuffer.h"
 
 #include <QString>
+#include <QStringView>
 
 namespace search {
 
@@ -19,9 +35,19 @@ struct ReplaceAllResult {
     int firstChange = 0; // the text before this position is unchanged
 };
 
-// A replacement that contains the search text would be found again by the next pass without
-// end; then each pass continues behind the inserted replacement instead.
 ReplaceAllResult ReplaceAll(QString text, const QString& needle, const QString& replacement,
                             int start, int length);
+
+struct BufferReplaceResult {
+    qsizetype caret = -1; // as in ReplaceAllResult
+    qsizetype count = 0;
+    qsizetype firstChange = 0;
+};
+
+// The same over a text buffer, as one undo step, without copying the document. Line breaks in
+// the search and replacement texts are taken as the buffer's breaks ('\n'); a new break takes the
+// line end of the line it lands in, and every break outside the replaced text keeps its own.
+BufferReplaceResult ReplaceAll(TextBuffer& buffer, QStringView needle, QStringView replacement,
+                               qsizetype start, qsizetype length);
 
 } // namespace search

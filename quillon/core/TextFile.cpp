@@ -8,10 +8,12 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include <fcntl.h>
@@ -21,140 +23,10 @@
 
 namespace {
 
-// Tallies line breaks and keeps a per-break record only once a second style turns up, so the
-// usual single-style file costs nothing per line.
-class BreakLog {
-public:
-    void Add(LineEnd end) {
-        if (m_total == 0)
-            m_first = end;
-        else if (end != m_first && m_ends.empty())
-            m_ends.assign(size_t(m_total), m_first);
-        if (!m_ends.empty())
-            m_ends.push_back(end);
-        ++m_counts[int(end)];
-        ++m_total;
-    }
-
-    void Into(TextFileFormat& format) {
-        format.lineEnds = std::move(m_ends);
-        format.lineEnd = LineEnd::Lf; // the native style, for files without any break
-        for (LineEnd end : {LineEnd::CrLf, LineEnd::Cr})
-            if (m_counts[int(end)] > m_counts[int(format.lineEnd)])
-                format.lineEnd = end;
-    }
-
-private:
-    qsizetype m_counts[4] = {};
-    qsizetype m_total = 0;
-    LineEnd m_first = LineEnd::Lf;
-    std::vector<LineEnd> m_ends;
-};
-
-// Consumes the line break at p, if there is one.
-template <typename Unit> bool TakeLineBreak(const Unit*& p, const Unit* end, BreakLog& log) {
-    if (*p == Unit('\n')) {
-        ++p;
-        log.Add(LineEnd::Lf);
-        return true;
-    }
-    if (*p != Unit('\r'))
-        return false;
-    if (++p < end && *p == Unit('\n')) {
-        ++p;
-        log.Add(LineEnd::CrLf);
-    } else {
-        log.Add(LineEnd::Cr);
-    }
-    return true;
-}
-
-LineEnd StyleOf(const TextFileFormat& format, size_t breakIndex) {
-    return breakIndex < format.lineEnds.size() ? format.lineEnds[breakIndex] : format.lineEnd;
-}
-
-// A paragraph separator ends a line as a line break does, and the text area knows it only as a
-// break: it becomes '\n', and its place in the break record brings it back on saving.
-void FoldParagraphSeparators(DecodedText& doc) {
-    std::vector<LineEnd> ends;
-    size_t k = 0;
-    QString& t = doc.text;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t[i] == u'\n') {
-            ends.push_back(StyleOf(doc.format, k++));
-        } else if (t[i] == QChar::ParagraphSeparator) {
-            t[i] = u'\n';
-            ends.push_back(LineEnd::Paragraph);
-        }
-    }
-    doc.format.lineEnds = std::move(ends);
-}
-
-std::pair<QString, TextFileFormat> UnfoldParagraphSeparators(QStringView text,
-                                                             const TextFileFormat& format) {
-    QString t = text.toString();
-    TextFileFormat f = format;
-    f.lineEnds.clear();
-    size_t k = 0;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t[i] != u'\n')
-            continue;
-        const LineEnd end = StyleOf(format, k++);
-        if (end == LineEnd::Paragraph)
-            t[i] = QChar::ParagraphSeparator;
-        else
-            f.lineEnds.push_back(end);
-    }
-    return {std::move(t), std::move(f)};
-}
-
-template <typename Unit> Unit* WriteLineBreak(LineEnd style, Unit* out) {
-    if (style != LineEnd::Lf)
-        *out++ = Unit('\r');
-    if (style != LineEnd::Cr)
-        *out++ = Unit('\n');
-    return out;
-}
-
-bool OnlyLf(const TextFileFormat& format) {
-    return format.lineEnd == LineEnd::Lf &&
-           std::all_of(format.lineEnds.begin(), format.lineEnds.end(),
-                       [](LineEnd end) { return end == LineEnd::Lf; });
-}
-
-// Turns every CR LF and lone CR into '\n', in place.
-void SplitLineEnds(QString& text, BreakLog& log) {
-    char16_t* const begin = reinterpret_cast<char16_t*>(text.data()); // ours alone: no copy
-    const char16_t* const end = begin + text.size();
-    const char16_t* p = begin;
-    char16_t* w = begin;
-    while (p < end) {
-        if (TakeLineBreak(p, end, log))
-            *w++ = u'\n';
-        else
-            *w++ = *p++;
-    }
-    text.truncate(w - begin);
-}
-
-// Copies in to out with each '\n' written in its remembered style; returns the units written.
-// out must have room for one more unit per '\n'.
-template <typename Unit>
-qsizetype JoinLineEnds(const Unit* in, qsizetype n, const TextFileFormat& format, Unit* out) {
-    const Unit* end = in + n;
-    Unit* o = out;
-    size_t breakIndex = 0;
-    for (;;) {
-        const Unit* lf = std::find(in, end, Unit('\n'));
-        o = std::copy(in, lf, o);
-        if (lf == end)
-            return o - out;
-        o = WriteLineBreak(StyleOf(format, breakIndex++), o);
-        in = lf + 1;
-    }
-}
-
-// UTF-8 is the common case and gets one pass each way, with line breaks handled on the fly.
+// What a decoded piece goes to: its text, whose breaks are '\n', and one line end per break.
+using PieceSink = std::function<void(QStringView, std::span<const LineEnd>)>;
+// Where encoded bytes go; false when they could not be written.
+using ByteSink = std::function<bool(const char*, qsizetype)>;
 
 constexpr std::uint64_t EachByte = 0x0101010101010101;
 constexpr std::uint64_t EachUnit = 0x0001000100010001;
@@ -165,120 +37,81 @@ constexpr bool AnyLaneIs(std::uint64_t v, std::uint64_t one, unsigned value) {
     return ((x - one) & ~x & (one << (one == EachByte ? 7 : 15))) != 0;
 }
 
-// Strict: overlong forms, surrogates, code points past U+10FFFF and cut-off sequences are
-// refused, so whatever is accepted encodes back to exactly these bytes.
-std::optional<QString> DecodeUtf8(QByteArrayView bytes, BreakLog& log) {
-    QString text(bytes.size(), Qt::Uninitialized); // never more units than bytes
-    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
-    char16_t* o = begin;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
-        // Runs of ASCII without line breaks go eight bytes at a time.
-        while (end - p >= 8) {
-            std::uint64_t v;
-            std::memcpy(&v, p, 8);
-            if ((v & (EachByte << 7)) || AnyLaneIs(v, EachByte, '\n') ||
-                AnyLaneIs(v, EachByte, '\r'))
-                break;
-            for (int i = 0; i < 8; ++i)
-                o[i] = p[i];
-            p += 8;
-            o += 8;
-        }
-        if (p == end)
-            break;
-        const unsigned lead = *p;
-        if (lead < 0x80) {
-            *o++ = TakeLineBreak(p, end, log) ? u'\n' : char16_t(*p++);
-            continue;
-        }
-        static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
-        const int length = lead < 0xC2   ? 0
-                           : lead < 0xE0 ? 2
-                           : lead < 0xF0 ? 3
-                           : lead < 0xF5 ? 4
-                                         : 0;
-        if (length == 0 || end - p < length)
-            return std::nullopt;
-        char32_t cp = lead & (0x7F >> length);
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return std::nullopt;
-            cp = cp << 6 | (p[i] & 0x3F);
-        }
-        if (cp < Least[length] || QChar::isSurrogate(cp) || cp > 0x10FFFF)
-            return std::nullopt;
-        p += length;
-        if (QChar::requiresSurrogates(cp)) {
-            *o++ = QChar::highSurrogate(cp);
-            *o++ = QChar::lowSurrogate(cp);
-        } else {
-            *o++ = char16_t(cp);
-        }
-    }
-    text.truncate(o - begin);
-    if (text.capacity() - text.size() > text.size() / 4)
-        text.squeeze(); // text in a large script takes far fewer units than bytes
-    return text;
-}
+// --- Line breaks -------------------------------------------------------------------------------
 
-QByteArray EncodeUtf8(QStringView text, const TextFileFormat& format, bool bom) {
-    QByteArray bytes(3 + text.size() * 3, Qt::Uninitialized); // at most three bytes a unit
-    auto* const begin = reinterpret_cast<unsigned char*>(bytes.data());
-    auto* o = begin;
-    if (bom)
-        o = std::copy_n("\xEF\xBB\xBF", 3, o);
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-    size_t breakIndex = 0;
+class LineEndTally {
+public:
+    void Add(LineEnd end) { ++m_counts[int(end)]; }
+
+    // The file's most common style; LF, the native one, for a file without any break.
+    LineEnd MostCommon() const {
+        LineEnd most = LineEnd::Lf;
+        for (LineEnd end : {LineEnd::CrLf, LineEnd::Cr})
+            if (m_counts[int(end)] > m_counts[int(most)])
+                most = end;
+        return most;
+    }
+
+private:
+    qsizetype m_counts[4] = {};
+};
+
+// Turns CR LF, lone CR, LF and U+2029 in units[0, n) into '\n', in place, appending the line end
+// of each; returns the units left. A CR at the very end counts as a lone one.
+qsizetype SplitLineEnds(char16_t* units, qsizetype n, std::vector<LineEnd>& ends,
+                        LineEndTally& tally) {
+    const char16_t* p = units;
+    const char16_t* const end = units + n;
+    char16_t* w = units;
     while (p < end) {
+        // Runs without a break go four units at a time.
         while (end - p >= 4) {
             std::uint64_t v;
             std::memcpy(&v, p, 8);
-            if ((v & (EachUnit * 0xFF80)) || AnyLaneIs(v, EachUnit, '\n'))
+            if (AnyLaneIs(v, EachUnit, '\n') || AnyLaneIs(v, EachUnit, '\r') ||
+                AnyLaneIs(v, EachUnit, QChar::ParagraphSeparator))
                 break;
-            for (int i = 0; i < 4; ++i)
-                o[i] = static_cast<unsigned char>(p[i]);
+            std::memmove(w, p, 8);
             p += 4;
-            o += 4;
+            w += 4;
         }
         if (p == end)
             break;
-        char32_t c = *p++;
-        if (c == '\n') {
-            o = WriteLineBreak(StyleOf(format, breakIndex++), o);
-        } else if (c < 0x80) {
-            *o++ = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
-            c = QChar::surrogateToUcs4(char16_t(c), *p++);
-            *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
-            *o++ = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        const char16_t c = *p++;
+        LineEnd style;
+        if (c == u'\n') {
+            style = LineEnd::Lf;
+        } else if (c == u'\r') {
+            style = p < end && *p == u'\n' ? (++p, LineEnd::CrLf) : LineEnd::Cr;
+        } else if (c == QChar::ParagraphSeparator) {
+            style = LineEnd::Paragraph;
         } else {
-            // A lone surrogate has no UTF-8 form; only a damaged UTF-16 file holds one, and
-            // that is saved as UTF-16 again. The replacement character at least stays visible.
-            if (QChar::isSurrogate(c))
-                c = QChar::ReplacementCharacter;
-            *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
-            *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            *w++ = c;
+            continue;
         }
+        *w++ = u'\n';
+        ends.push_back(style);
+        tally.Add(style);
     }
-    bytes.truncate(o - begin);
-    bytes.squeeze(); // hand back the room kept for wide characters
-    return bytes;
+    return w - units;
 }
 
-// The other encodings convert characters first and line breaks in a second step.
+// The units a line end stands for in the file.
+QStringView UnitsOf(LineEnd end) {
+    switch (end) {
+    case LineEnd::CrLf:
+        return u"\r\n";
+    case LineEnd::Lf:
+        return u"\n";
+    case LineEnd::Cr:
+        return u"\r";
+    case LineEnd::Paragraph:
+        break;
+    }
+    return u"\u2029";
+}
 
-// GB18030 needs a re-encoding check; this many characters at a time keep it from needing a
-// second full-size copy of a large file.
-constexpr qsizetype CheckChunk = qsizetype(1) << 20;
+// --- Encodings ---------------------------------------------------------------------------------
 
 const char* HostUtf16() {
     return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
@@ -297,30 +130,24 @@ public:
 
     bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts all of in into out, growing it as needed; false on anything it cannot convert.
-    bool Convert(const char* in, size_t inLeft, QByteArray& out) {
+    enum class Result { Done, Incomplete, Invalid };
+
+    // Converts as much of in as forms whole characters into out, which must be large enough;
+    // *inUsed and *outUsed tell how far it got.
+    Result Convert(const char* in, size_t inSize, char* out, size_t outSize, size_t* inUsed,
+                   size_t* outUsed) {
         if (!Valid())
-            return false;
+            return Result::Invalid;
         char* src = const_cast<char*>(in);
-        qsizetype used = 0;
-        for (;;) {
-            char* dst = out.data() + used;
-            size_t outLeft = size_t(out.size() - used);
-            const size_t rc = src ? iconv(m_cd, &src, &inLeft, &dst, &outLeft)
-                                  : iconv(m_cd, nullptr, nullptr, &dst, &outLeft);
-            used = dst - out.data();
-            if (rc != size_t(-1)) {
-                if (!src) {
-                    out.truncate(used);
-                    return true;
-                }
-                src = nullptr; // all input taken; flush any pending state next
-                continue;
-            }
-            if (errno != E2BIG)
-                return false;
-            out.resize(out.size() + std::max<qsizetype>(out.size() / 2, 64));
-        }
+        char* dst = out;
+        size_t inLeft = inSize;
+        size_t outLeft = outSize;
+        const size_t rc = iconv(m_cd, &src, &inLeft, &dst, &outLeft);
+        *inUsed = size_t(src - in);
+        *outUsed = size_t(dst - out);
+        if (rc != size_t(-1))
+            return Result::Done;
+        return errno == EINVAL ? Result::Incomplete : Result::Invalid;
     }
 
 private:
@@ -342,104 +169,487 @@ QByteArray BomOf(TextEncoding encoding) {
     return {};
 }
 
-bool IsUtf16(TextEncoding encoding) {
-    return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
-}
+// The most units a byte can yield in any of our encodings is one, and the most bytes a unit can
+// take is four (GB18030 writes some characters of one unit as four bytes).
+constexpr qsizetype MaxBytesPerUnit = 4;
+// The longest character in bytes, which is also the most a block can leave unfinished.
+constexpr qsizetype MaxCarry = 4;
 
-void WriteUtf16(QStringView text, bool bigEndian, char* out) {
-    const char16_t* in = text.utf16();
-    const int high = bigEndian ? 0 : 1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        out[2 * i + high] = char(in[i] >> 8);
-        out[2 * i + 1 - high] = char(in[i] & 0xFF);
+// --- Decoding ----------------------------------------------------------------------------------
+
+// Decodes bytes into UTF-16 units, line breaks untouched. A decoding is accepted only if the text
+// encodes back to the very same bytes, which is what makes every open and save of an unchanged
+// file byte-identical: UTF-8 is decoded strictly, UTF-16 and Latin-1 copy units, so those hold by
+// construction; GB18030 goes through iconv and is checked.
+class UnitDecoder {
+public:
+    explicit UnitDecoder(TextEncoding encoding)
+        : m_encoding(encoding), m_toUnits(HostUtf16(), "GB18030"),
+          m_toBytes("GB18030", HostUtf16()) {}
+
+    // Decodes the whole characters at the front of bytes into out, which has room for one unit
+    // per byte; a character cut off by the end is left for the next call. False when the bytes
+    // are not in this encoding.
+    bool Decode(QByteArrayView bytes, char16_t* out, qsizetype* consumed, qsizetype* produced) {
+        switch (m_encoding) {
+        case TextEncoding::Utf8:
+            return DecodeUtf8(bytes, out, consumed, produced);
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16BE:
+            DecodeUtf16(bytes, m_encoding == TextEncoding::Utf16BE, out, consumed, produced);
+            return true;
+        case TextEncoding::Gb18030:
+            return DecodeGb18030(bytes, out, consumed, produced);
+        case TextEncoding::Latin1:
+            std::transform(bytes.begin(), bytes.end(), out,
+                           [](char b) { return char16_t(static_cast<unsigned char>(b)); });
+            *consumed = *produced = bytes.size();
+            return true;
+        }
+        return false;
     }
-}
 
-// Lone surrogates are kept as they are: a UTF-16 file is a sequence of code units, and copying
-// them is what keeps a damaged file intact.
-std::optional<QString> DecodeUtf16(QByteArrayView bytes, bool bigEndian) {
-    if (bytes.size() % 2 != 0)
-        return std::nullopt;
-    QString text(bytes.size() / 2, Qt::Uninitialized);
-    auto* out = reinterpret_cast<char16_t*>(text.data());
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    const int high = bigEndian ? 0 : 1;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        out[i] = char16_t(in[2 * i + high] << 8 | in[2 * i + 1 - high]);
-    return text;
-}
-
-// The characters alone, line breaks untouched; nothing when one of them has no GB18030 form.
-std::optional<QByteArray> EncodeGb18030(QStringView text) {
-    // Chinese text takes two bytes a character; Convert grows the buffer for the rest.
-    QByteArray bytes(text.size() * 2 + 16, Qt::Uninitialized);
-    if (!Iconv("GB18030", HostUtf16())
-             .Convert(reinterpret_cast<const char*>(text.utf16()), size_t(text.size()) * 2, bytes))
-        return std::nullopt;
-    return bytes;
-}
-
-std::optional<QByteArray> EncodeLatin1(QStringView text) {
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    const char16_t* in = text.utf16();
-    char* out = bytes.data();
-    char16_t seen = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        seen |= in[i];
-        out[i] = char(in[i]);
+private:
+    // Strict: overlong forms, surrogates, code points past U+10FFFF are refused.
+    static bool DecodeUtf8(QByteArrayView bytes, char16_t* out, qsizetype* consumed,
+                           qsizetype* produced) {
+        char16_t* o = out;
+        const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+        const auto* p = begin;
+        const auto* const end = p + bytes.size();
+        while (p < end) {
+            // Runs of ASCII go eight bytes at a time.
+            while (end - p >= 8) {
+                std::uint64_t v;
+                std::memcpy(&v, p, 8);
+                if (v & (EachByte << 7))
+                    break;
+                for (int i = 0; i < 8; ++i)
+                    o[i] = p[i];
+                p += 8;
+                o += 8;
+            }
+            if (p == end)
+                break;
+            const unsigned lead = *p;
+            if (lead < 0x80) {
+                *o++ = char16_t(*p++);
+                continue;
+            }
+            static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+            const int length = lead < 0xC2   ? 0
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF5 ? 4
+                                             : 0;
+            if (length == 0)
+                return false;
+            if (end - p < length)
+                break; // finished by the next block, or refused at the end of the file
+            char32_t cp = lead & (0x7F >> length);
+            for (int i = 1; i < length; ++i) {
+                if ((p[i] & 0xC0) != 0x80)
+                    return false;
+                cp = cp << 6 | (p[i] & 0x3F);
+            }
+            if (cp < Least[length] || QChar::isSurrogate(cp) || cp > 0x10FFFF)
+                return false;
+            p += length;
+            if (QChar::requiresSurrogates(cp)) {
+                *o++ = QChar::highSurrogate(cp);
+                *o++ = QChar::lowSurrogate(cp);
+            } else {
+                *o++ = char16_t(cp);
+            }
+        }
+        *consumed = p - begin;
+        *produced = o - out;
+        return true;
     }
-    if (seen > 0xFF)
-        return std::nullopt;
-    return bytes;
-}
 
-// True when encoding text gives exactly bytes.
-bool EncodesBackToGb18030(QStringView text, QByteArrayView bytes) {
-    qsizetype done = 0;
-    while (!text.isEmpty()) {
-        qsizetype take = std::min(text.size(), CheckChunk);
-        if (take < text.size() && text[take - 1].isHighSurrogate())
-            --take; // keep surrogate pairs whole
-        const std::optional<QByteArray> chunk = EncodeGb18030(text.first(take));
-        if (!chunk || chunk->size() > bytes.size() - done ||
-            std::memcmp(chunk->constData(), bytes.data() + done, size_t(chunk->size())) != 0)
+    // Lone surrogates are kept as they are: a UTF-16 file is a sequence of code units, and
+    // copying them is what keeps a damaged file intact.
+    static void DecodeUtf16(QByteArrayView bytes, bool bigEndian, char16_t* out,
+                            qsizetype* consumed, qsizetype* produced) {
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        const int high = bigEndian ? 0 : 1;
+        const qsizetype n = bytes.size() / 2;
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = char16_t(in[2 * i + high] << 8 | in[2 * i + 1 - high]);
+        *consumed = n * 2;
+        *produced = n;
+    }
+
+    bool DecodeGb18030(QByteArrayView bytes, char16_t* out, qsizetype* consumed,
+                       qsizetype* produced) {
+        size_t used = 0;
+        size_t written = 0;
+        if (m_toUnits.Convert(bytes.data(), size_t(bytes.size()), reinterpret_cast<char*>(out),
+                              size_t(bytes.size()) * 2, &used, &written) == Iconv::Result::Invalid)
             return false;
-        done += chunk->size();
-        text = text.sliced(take);
+        *consumed = qsizetype(used);
+        *produced = qsizetype(written / 2);
+        // iconv yields whole characters, so the units hold whole surrogate pairs.
+        m_check.resize(std::max<qsizetype>(m_check.size(), *produced * MaxBytesPerUnit));
+        size_t checkedIn = 0;
+        size_t checkedOut = 0;
+        return m_toBytes.Convert(reinterpret_cast<const char*>(out), written, m_check.data(),
+                                 size_t(m_check.size()), &checkedIn,
+                                 &checkedOut) == Iconv::Result::Done &&
+               checkedOut == used && std::memcmp(m_check.constData(), bytes.data(), used) == 0;
     }
-    return done == bytes.size();
+
+    TextEncoding m_encoding;
+    Iconv m_toUnits;
+    Iconv m_toBytes;
+    QByteArray m_check;
+};
+
+// Bytes from a file, or from memory for the whole-text form. Rewinding lets a failed guess start
+// over with the next encoding.
+class FileReader {
+public:
+    explicit FileReader(const QString& path) : m_file(path) {
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            Fail();
+    }
+    // A pipe cannot be read twice, so it is read whole and decoded from memory.
+    bool Sequential() const { return m_file.isSequential(); }
+    QByteArray ReadAll() {
+        QByteArray bytes;
+        QByteArray block(TextFileBlockSize, Qt::Uninitialized);
+        while (const qsizetype n = Read(block.data(), block.size()))
+            bytes.append(block.constData(), n);
+        return bytes;
+    }
+    void Rewind(qsizetype offset) {
+        if (!m_file.seek(offset))
+            Fail();
+    }
+    qsizetype Read(char* out, qsizetype max) {
+        const qint64 n = m_file.read(out, max);
+        if (n < 0)
+            Fail();
+        return qsizetype(n);
+    }
+
+private:
+    [[noreturn]] void Fail() const { throw EFOpenError("Cannot open file " + m_file.fileName()); }
+
+    QFile m_file;
+};
+
+class MemoryReader {
+public:
+    explicit MemoryReader(QByteArrayView bytes) : m_bytes(bytes) {}
+    void Rewind(qsizetype offset) { m_pos = std::min(offset, m_bytes.size()); }
+    qsizetype Read(char* out, qsizetype max) {
+        const qsizetype n = std::min(max, m_bytes.size() - m_pos);
+        std::memcpy(out, m_bytes.data() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_pos = 0;
+};
+
+// Decodes everything the reader holds as one encoding, a block at a time, handing each piece to
+// sink. A block's edge never splits a character (its bytes wait for the next block), a CR LF (a
+// CR at the end waits) or a surrogate pair (a high surrogate at the end waits). False, with part
+// of the text already handed over, when the bytes are not in this encoding.
+template <typename Reader>
+bool DecodeStream(Reader& reader, TextEncoding encoding, qsizetype blockSize, const PieceSink& sink,
+                  LineEndTally& tally) {
+    UnitDecoder decoder(encoding);
+    QByteArray bytes(blockSize + MaxCarry, Qt::Uninitialized);
+    QString units(blockSize + MaxCarry + 1, Qt::Uninitialized);
+    char16_t* const u = reinterpret_cast<char16_t*>(units.data());
+    std::vector<LineEnd> ends;
+    qsizetype carry = 0; // bytes of an unfinished character, at the front of bytes
+    qsizetype held = 0;  // a unit kept back for the next piece, at the front of units
+    for (;;) {
+        const qsizetype got = reader.Read(bytes.data() + carry, blockSize);
+        const bool last = got == 0;
+        const qsizetype have = carry + got;
+        qsizetype consumed = 0;
+        qsizetype produced = 0;
+        if (!decoder.Decode(QByteArrayView(bytes).first(have), u + held, &consumed, &produced))
+            return false;
+        carry = have - consumed;
+        if (last && carry > 0)
+            return false; // the file ends inside a character
+        std::memmove(bytes.data(), bytes.constData() + consumed, size_t(carry));
+
+        const qsizetype n = held + produced;
+        held = !last && n > 0 && (u[n - 1] == u'\r' || QChar::isHighSurrogate(u[n - 1])) ? 1 : 0;
+        ends.clear();
+        const qsizetype ready = SplitLineEnds(u, n - held, ends, tally);
+        if (ready > 0)
+            sink(QStringView(u, ready), ends);
+        if (held)
+            u[0] = u[n - 1];
+        if (last)
+            return true;
+    }
 }
 
-// A decoding is accepted only if the text encodes back to the very same bytes, which is what
-// makes every open and save of an unchanged file byte-identical. UTF-8 is decoded strictly and
-// the UTF-16 and Latin-1 decodings copy units, so those hold by construction; GB18030 goes
-// through iconv and is checked.
-std::optional<QString> DecodeChars(QByteArrayView bytes, TextEncoding encoding, BreakLog& log) {
-    std::optional<QString> text;
-    switch (encoding) {
-    case TextEncoding::Utf8:
-        return DecodeUtf8(bytes, log);
-    case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE:
-        text = DecodeUtf16(bytes, encoding == TextEncoding::Utf16BE);
-        break;
-    case TextEncoding::Gb18030: {
-        // Every GB18030 sequence yields at most one UTF-16 unit per byte.
-        QByteArray units(bytes.size() * 2, Qt::Uninitialized);
-        if (Iconv(HostUtf16(), "GB18030").Convert(bytes.data(), size_t(bytes.size()), units))
-            text = QString(reinterpret_cast<const QChar*>(units.constData()), units.size() / 2);
-        if (text && !EncodesBackToGb18030(*text, bytes))
-            text.reset();
-        break;
+// Tries the encodings in order of likelihood; Latin-1 takes any bytes, so one always fits.
+// clear is called before each attempt to drop what a failed one handed over.
+template <typename Reader>
+TextFileFormat DecodeAll(Reader& reader, qsizetype blockSize, const std::function<void()>& clear,
+                         const PieceSink& sink) {
+    std::array<char, 3> head{};
+    qsizetype headSize = 0;
+    for (qsizetype n; headSize < qsizetype(head.size()) &&
+                      (n = reader.Read(head.data() + headSize, qsizetype(head.size()) - headSize));)
+        headSize += n;
+    const QByteArrayView start(head.data(), headSize);
+
+    struct Candidate {
+        TextEncoding encoding;
+        qsizetype bomSize;
+    };
+    std::vector<Candidate> candidates;
+    for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE})
+        if (const QByteArray bom = BomOf(encoding); start.startsWith(bom))
+            candidates.push_back({encoding, bom.size()});
+    candidates.insert(
+        candidates.end(),
+        {{TextEncoding::Utf8, 0}, {TextEncoding::Gb18030, 0}, {TextEncoding::Latin1, 0}});
+
+    blockSize = std::max<qsizetype>(blockSize, 1);
+    for (const Candidate& candidate : candidates) {
+        reader.Rewind(candidate.bomSize);
+        clear();
+        LineEndTally tally;
+        if (!DecodeStream(reader, candidate.encoding, blockSize, sink, tally))
+            continue;
+        TextFileFormat format;
+        format.encoding = candidate.encoding;
+        format.bom = candidate.bomSize > 0;
+        format.lineEnd = tally.MostCommon();
+        return format;
     }
-    case TextEncoding::Latin1:
-        text = QString::fromLatin1(bytes);
-        break;
-    }
-    if (text)
-        SplitLineEnds(*text, log);
-    return text;
+    Q_UNREACHABLE(); // Latin-1 takes any bytes
+    return {};
 }
+
+// --- Encoding ----------------------------------------------------------------------------------
+
+// Encodes text piece by piece, each '\n' as its own line end, into blocks handed to a byte sink.
+class StreamEncoder {
+public:
+    StreamEncoder(const TextFileFormat& format, qsizetype blockSize, ByteSink sink)
+        : m_encoding(format.encoding), m_sink(std::move(sink)),
+          m_block(std::max<qsizetype>(blockSize, 64)), m_out(m_block, Qt::Uninitialized) {
+        if (m_encoding == TextEncoding::Gb18030)
+            m_gb.emplace("GB18030", HostUtf16());
+        if (format.bom)
+            Bytes(BomOf(m_encoding));
+    }
+
+    // False once a character has no form in the encoding, or the sink failed.
+    bool Put(QStringView text, std::span<const LineEnd> ends) {
+        std::size_t breakIndex = 0;
+        while (m_ok) {
+            const auto lf = std::find(text.begin(), text.end(), u'\n');
+            Run(QStringView(text.begin(), lf), lf == text.end());
+            if (lf == text.end())
+                break;
+            const LineEnd end = breakIndex < ends.size() ? ends[breakIndex] : LineEnd::Lf;
+            ++breakIndex;
+            Run(UnitsOf(end), false);
+            text = QStringView(lf + 1, text.end());
+        }
+        return m_ok;
+    }
+
+    bool Finish() {
+        if (m_high) {
+            const char16_t lone = std::exchange(m_high, 0);
+            Units(QStringView(&lone, 1));
+        }
+        if (m_ok && m_used > 0 && !m_sink(m_out.constData(), m_used))
+            m_ok = false;
+        m_used = 0;
+        return m_ok;
+    }
+
+    bool SinkFailed() const { return m_sinkFailed; }
+
+private:
+    // A run of units without '\n'. A high surrogate at the very end of a piece waits for the
+    // low one that may begin the next.
+    void Run(QStringView run, bool endOfPiece) {
+        if (m_high) {
+            const char16_t pair[2] = {std::exchange(m_high, 0),
+                                      run.isEmpty() ? u'\0' : run[0].unicode()};
+            const bool whole = !run.isEmpty() && QChar::isLowSurrogate(run[0].unicode());
+            Units(QStringView(pair, whole ? 2 : 1));
+            if (whole)
+                run = run.sliced(1);
+        }
+        if (endOfPiece && !run.isEmpty() && run.back().isHighSurrogate()) {
+            m_high = run.back().unicode();
+            run.chop(1);
+        }
+        // Slices small enough for the block, never between the halves of a pair.
+        const qsizetype slice = std::max<qsizetype>(m_block / MaxBytesPerUnit, 2);
+        while (m_ok && !run.isEmpty()) {
+            qsizetype take = std::min(run.size(), slice);
+            if (take < run.size() && run[take - 1].isHighSurrogate())
+                --take;
+            Units(run.first(take));
+            run = run.sliced(take);
+        }
+    }
+
+    void Units(QStringView units) {
+        if (!m_ok || !Room(units.size() * MaxBytesPerUnit))
+            return;
+        char* const out = m_out.data() + m_used;
+        switch (m_encoding) {
+        case TextEncoding::Utf8:
+            m_used += EncodeUtf8(units, reinterpret_cast<unsigned char*>(out));
+            return;
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16BE:
+            EncodeUtf16(units, m_encoding == TextEncoding::Utf16BE, out);
+            m_used += units.size() * 2;
+            return;
+        case TextEncoding::Gb18030: {
+            size_t used = 0;
+            size_t written = 0;
+            // A lone surrogate comes back incomplete or invalid: GB18030 has no form for it.
+            m_ok = m_gb->Convert(reinterpret_cast<const char*>(units.utf16()),
+                                 size_t(units.size()) * 2, out, size_t(m_out.size() - m_used),
+                                 &used, &written) == Iconv::Result::Done;
+            m_used += qsizetype(written);
+            return;
+        }
+        case TextEncoding::Latin1: {
+            char16_t seen = 0;
+            for (qsizetype i = 0; i < units.size(); ++i) {
+                seen |= units[i].unicode();
+                out[i] = char(units[i].unicode());
+            }
+            m_ok = seen <= 0xFF;
+            m_used += units.size();
+            return;
+        }
+        }
+    }
+
+    void Bytes(QByteArrayView bytes) {
+        if (Room(bytes.size())) {
+            std::memcpy(m_out.data() + m_used, bytes.data(), size_t(bytes.size()));
+            m_used += bytes.size();
+        }
+    }
+
+    // Makes room for n more bytes, handing the block over when it is full.
+    bool Room(qsizetype n) {
+        if (m_used + n > m_out.size()) {
+            if (m_used > 0 && !m_sink(m_out.constData(), m_used)) {
+                m_ok = false;
+                m_sinkFailed = true;
+                return false;
+            }
+            m_used = 0;
+            if (n > m_out.size())
+                m_out.resize(n);
+        }
+        return true;
+    }
+
+    static qsizetype EncodeUtf8(QStringView text, unsigned char* const begin) {
+        unsigned char* o = begin;
+        const char16_t* p = text.utf16();
+        const char16_t* const end = p + text.size();
+        while (p < end) {
+            while (end - p >= 4) {
+                std::uint64_t v;
+                std::memcpy(&v, p, 8);
+                if (v & (EachUnit * 0xFF80))
+                    break;
+                for (int i = 0; i < 4; ++i)
+                    o[i] = static_cast<unsigned char>(p[i]);
+                p += 4;
+                o += 4;
+            }
+            if (p == end)
+                break;
+            char32_t c = *p++;
+            if (c < 0x80) {
+                *o++ = static_cast<unsigned char>(c);
+            } else if (c < 0x800) {
+                *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
+                *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+                c = QChar::surrogateToUcs4(char16_t(c), *p++);
+                *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
+                *o++ = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
+                *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+                *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            } else {
+                // A lone surrogate has no UTF-8 form; only a damaged UTF-16 file holds one, and
+                // that is saved as UTF-16 again. The replacement character at least stays visible.
+                if (QChar::isSurrogate(c))
+                    c = QChar::ReplacementCharacter;
+                *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
+                *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+                *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            }
+        }
+        return o - begin;
+    }
+
+    static void EncodeUtf16(QStringView text, bool bigEndian, char* out) {
+        const char16_t* in = text.utf16();
+        const int high = bigEndian ? 0 : 1;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            out[2 * i + high] = char(in[i] >> 8);
+            out[2 * i + 1 - high] = char(in[i] & 0xFF);
+        }
+    }
+
+    TextEncoding m_encoding;
+    ByteSink m_sink;
+    qsizetype m_block;
+    QByteArray m_out;
+    qsizetype m_used = 0;
+    std::optional<Iconv> m_gb;
+    char16_t m_high = 0;
+    bool m_ok = true;
+    bool m_sinkFailed = false;
+};
+
+// Runs feed (which puts every piece into the encoder) in the format, and again as UTF-8 without
+// a byte-order mark when the format's encoding cannot hold a character; restart drops what the
+// first attempt wrote. False when the sink failed.
+bool EncodeAll(TextFileFormat& format, bool* fellBackToUtf8, qsizetype blockSize,
+               const ByteSink& sink, const std::function<void()>& restart,
+               const std::function<void(StreamEncoder&)>& feed) {
+    if (fellBackToUtf8)
+        *fellBackToUtf8 = false;
+    for (;;) {
+        StreamEncoder encoder(format, blockSize, sink);
+        feed(encoder);
+        if (encoder.Finish())
+            return true;
+        if (encoder.SinkFailed() || format.encoding == TextEncoding::Utf8)
+            return false;
+        format.encoding = TextEncoding::Utf8;
+        format.bom = false;
+        if (fellBackToUtf8)
+            *fellBackToUtf8 = true;
+        restart();
+    }
+}
+
+// --- The atomic writer -------------------------------------------------------------------------
 
 [[noreturn]] void CannotCreate(const QString& path) {
     throw EFCreateError("Cannot create file " + path);
@@ -489,9 +699,7 @@ public:
 
     int Fd() const { return m_fd; }
 
-    bool WriteAll(const QByteArray& bytes) {
-        const char* p = bytes.constData();
-        qsizetype left = bytes.size();
+    bool WriteAll(const char* p, qsizetype left) {
         while (left > 0) {
             const ssize_t n = ::write(m_fd, p, size_t(std::min<qsizetype>(left, 1 << 30)));
             if (n < 0 && errno == EINTR)
@@ -503,6 +711,9 @@ public:
         }
         return true;
     }
+
+    // Empties the file to be written again from the start.
+    bool Truncate() { return ::ftruncate(m_fd, 0) == 0 && ::lseek(m_fd, 0, SEEK_SET) == 0; }
 
     // Makes the bytes durable first, so a crash leaves the old file or the new one, never half.
     bool Replace(const QByteArray& target) {
@@ -531,81 +742,165 @@ void KeepOwner(int fd, const struct stat& old) {
     [[maybe_unused]] const int groupOnly = ::fchown(fd, uid_t(-1), old.st_gid);
 }
 
+// Writes a new version of a file into a temporary file beside it and puts that in its place only
+// once it is complete and on disk. Every failure throws EFCreateError; the temporary file goes
+// away with the writer unless it was committed.
+class AtomicWriter {
+public:
+    explicit AtomicWriter(const QString& path) : m_path(path) {
+        const std::optional<QByteArray> target = ResolveLinks(QFile::encodeName(path));
+        if (!target || target->isEmpty() || target->endsWith('/'))
+            CannotCreate(path);
+        m_target = *target;
+
+        struct stat old;
+        const bool exists = ::stat(m_target.constData(), &old) == 0;
+        if (!exists && errno != ENOENT)
+            CannotCreate(path);
+        // Renaming over a folder, a device or a pipe would destroy it rather than write into it,
+        // and a file we may not write must not be replaced behind its owner's back either.
+        if (exists && (!S_ISREG(old.st_mode) ||
+                       ::faccessat(AT_FDCWD, m_target.constData(), W_OK, AT_EACCESS) != 0))
+            CannotCreate(path);
+
+        const qsizetype slash = m_target.lastIndexOf('/');
+        m_folder = slash < 0 ? QByteArray(".") : m_target.left(std::max<qsizetype>(slash, 1));
+        m_temp.emplace(m_folder);
+        if (m_temp->Fd() < 0)
+            CannotCreate(path);
+        if (exists) {
+            KeepOwner(m_temp->Fd(), old);
+            if (::fchmod(m_temp->Fd(), old.st_mode & 07777) != 0)
+                CannotCreate(path);
+        }
+    }
+
+    bool Write(const char* bytes, qsizetype n) { return m_temp->WriteAll(bytes, n); }
+
+    void Restart() {
+        if (!m_temp->Truncate())
+            CannotCreate(m_path);
+    }
+
+    void Commit() {
+        if (!m_temp->Replace(m_target))
+            CannotCreate(m_path);
+        // The rename itself reaches the disk with the folder; losing it only loses the new
+        // version.
+        const int dirFd = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+    }
+
+    [[noreturn]] void Fail() const { CannotCreate(m_path); }
+
+private:
+    QString m_path;
+    QByteArray m_target;
+    QByteArray m_folder;
+    std::optional<TempFile> m_temp;
+};
+
 } // namespace
 
-DecodedText DecodeText(const QByteArray& bytes) {
-    struct Candidate {
-        TextEncoding encoding;
-        qsizetype bomSize;
+TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer, qsizetype blockSize) {
+    FileReader file(path);
+    const PieceSink append = [&buffer](QStringView text, std::span<const LineEnd> ends) {
+        buffer.Append(text, ends);
     };
-    std::vector<Candidate> candidates;
-    for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE})
-        if (const QByteArray bom = BomOf(encoding); bytes.startsWith(bom))
-            candidates.push_back({encoding, bom.size()});
-    candidates.insert(
-        candidates.end(),
-        {{TextEncoding::Utf8, 0}, {TextEncoding::Gb18030, 0}, {TextEncoding::Latin1, 0}});
-
-    for (const Candidate& candidate : candidates) {
-        BreakLog log;
-        std::optional<QString> text =
-            DecodeChars(QByteArrayView(bytes).sliced(candidate.bomSize), candidate.encoding, log);
-        if (!text)
-            continue;
-        DecodedText result{std::move(*text), {}};
-        result.format.encoding = candidate.encoding;
-        result.format.bom = candidate.bomSize > 0;
-        log.Into(result.format);
-        if (result.text.contains(QChar::ParagraphSeparator))
-            FoldParagraphSeparators(result);
-        return result;
+    bool cleared = false;
+    const auto clear = [&] {
+        cleared = true;
+        buffer.Clear();
+    };
+    TextFileFormat format;
+    try {
+        if (file.Sequential()) {
+            const QByteArray bytes = file.ReadAll();
+            MemoryReader memory(bytes);
+            format = DecodeAll(memory, blockSize, clear, append);
+        } else {
+            format = DecodeAll(file, blockSize, clear, append);
+        }
+    } catch (...) {
+        // A read error before the first block leaves the text as it was; one part-way leaves
+        // an empty text, never a half-built one.
+        if (cleared)
+            buffer.Clear();
+        throw;
     }
-    Q_UNREACHABLE(); // Latin-1 takes any bytes
-    return {};
+    buffer.SetDefaultLineEnd(format.lineEnd);
+    buffer.FinishLoad();
+    return format;
+}
+
+void SaveTextFile(const QString& path, const TextBuffer& buffer, TextFileFormat& format,
+                  bool* fellBackToUtf8, qsizetype blockSize) {
+    AtomicWriter writer(path);
+    TextFileFormat used = format;
+    bool fellBack = false;
+    const bool written = EncodeAll(
+        used, &fellBack, blockSize,
+        [&writer](const char* bytes, qsizetype n) { return writer.Write(bytes, n); },
+        [&writer] { writer.Restart(); },
+        [&buffer](StreamEncoder& encoder) {
+            bool ok = true;
+            buffer.ForEachSegment(0, buffer.Length(),
+                                  [&](QStringView text, std::span<const LineEnd> ends) {
+                                      if (ok)
+                                          ok = encoder.Put(text, ends);
+                                  });
+        });
+    if (!written)
+        writer.Fail();
+    writer.Commit();
+    // Only a file that was really written changes what the document is saved as.
+    format = std::move(used);
+    if (fellBackToUtf8)
+        *fellBackToUtf8 = fellBack;
+}
+
+DecodedText DecodeText(const QByteArray& bytes) {
+    DecodedText result;
+    std::vector<LineEnd>& ends = result.format.lineEnds;
+    MemoryReader memory(bytes);
+    TextFileFormat format = DecodeAll(
+        memory, TextFileBlockSize,
+        [&] {
+            result.text.clear();
+            result.text.reserve(bytes.size());
+            ends.clear();
+        },
+        [&](QStringView text, std::span<const LineEnd> pieceEnds) {
+            result.text.append(text);
+            ends.insert(ends.end(), pieceEnds.begin(), pieceEnds.end());
+        });
+    // The per-break record is kept only where some break differs from the common style.
+    if (std::all_of(ends.begin(), ends.end(), [&](LineEnd end) { return end == format.lineEnd; }))
+        ends.clear();
+    format.lineEnds = std::move(ends);
+    result.format = std::move(format);
+    if (result.text.capacity() - result.text.size() > result.text.size() / 4)
+        result.text.squeeze(); // text in a large script takes far fewer units than bytes
+    return result;
 }
 
 QByteArray EncodeText(QStringView text, const TextFileFormat& format, bool* fellBackToUtf8) {
-    if (std::find(format.lineEnds.begin(), format.lineEnds.end(), LineEnd::Paragraph) !=
-        format.lineEnds.end()) {
-        const auto [unfolded, rest] = UnfoldParagraphSeparators(text, format);
-        return EncodeText(unfolded, rest, fellBackToUtf8);
-    }
-    if (fellBackToUtf8)
-        *fellBackToUtf8 = false;
-
-    if (format.encoding == TextEncoding::Utf8)
-        return EncodeUtf8(text, format, format.bom);
-
-    if (IsUtf16(format.encoding)) {
-        // Line breaks go in as code units first, then everything is laid out in byte order.
-        QString joined;
-        QStringView units = text;
-        if (!OnlyLf(format)) {
-            joined.resize(text.size() + text.count(u'\n'));
-            auto* out = reinterpret_cast<char16_t*>(joined.data());
-            joined.truncate(JoinLineEnds(text.utf16(), text.size(), format, out));
-            units = joined;
-        }
-        const QByteArray bom = format.bom ? BomOf(format.encoding) : QByteArray();
-        QByteArray bytes(bom.size() + units.size() * 2, Qt::Uninitialized);
-        std::memcpy(bytes.data(), bom.constData(), size_t(bom.size()));
-        WriteUtf16(units, format.encoding == TextEncoding::Utf16BE, bytes.data() + bom.size());
-        return bytes;
-    }
-
-    // GB18030 and Latin-1 write '\n' as the single byte 0x0A and never use that byte inside a
-    // character, so line breaks are put in afterwards, on bytes.
-    const std::optional<QByteArray> body =
-        format.encoding == TextEncoding::Gb18030 ? EncodeGb18030(text) : EncodeLatin1(text);
-    if (!body) {
-        if (fellBackToUtf8)
-            *fellBackToUtf8 = true;
-        return EncodeUtf8(text, format, false);
-    }
-    if (OnlyLf(format))
-        return *body;
-    QByteArray bytes(body->size() + body->count('\n'), Qt::Uninitialized);
-    bytes.truncate(JoinLineEnds(body->constData(), body->size(), format, bytes.data()));
+    // Every break gets its remembered style, the common one past the end of the record.
+    const std::size_t breaks = std::size_t(text.count(u'\n'));
+    std::vector<LineEnd> ends(breaks, format.lineEnd);
+    std::copy_n(format.lineEnds.begin(), std::min(breaks, format.lineEnds.size()), ends.begin());
+    QByteArray bytes;
+    TextFileFormat used = format;
+    EncodeAll(
+        used, fellBackToUtf8, TextFileBlockSize,
+        [&bytes](const char* data, qsizetype n) {
+            bytes.append(data, n);
+            return true;
+        },
+        [&bytes] { bytes.clear(); }, [&](StreamEncoder& encoder) { encoder.Put(text, ends); });
     return bytes;
 }
 
@@ -632,38 +927,8 @@ QByteArray ReadWholeFile(const QString& path) {
 }
 
 void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-    const std::optional<QByteArray> target = ResolveLinks(QFile::encodeName(path));
-    if (!target || target->isEmpty() || target->endsWith('/'))
-        CannotCreate(path);
-
-    struct stat old;
-    const bool exists = ::stat(target->constData(), &old) == 0;
-    if (!exists && errno != ENOENT)
-        CannotCreate(path);
-    // Renaming over a folder, a device or a pipe would destroy it rather than write into it, and
-    // a file we may not write must not be replaced behind its owner's back either.
-    if (exists && (!S_ISREG(old.st_mode) ||
-                   ::faccessat(AT_FDCWD, target->constData(), W_OK, AT_EACCESS) != 0))
-        CannotCreate(path);
-
-    const qsizetype slash = target->lastIndexOf('/');
-    const QByteArray folder =
-        slash < 0 ? QByteArray(".") : target->left(std::max<qsizetype>(slash, 1));
-    TempFile temp(folder);
-    if (temp.Fd() < 0)
-        CannotCreate(path);
-    if (exists) {
-        KeepOwner(temp.Fd(), old);
-        if (::fchmod(temp.Fd(), old.st_mode & 07777) != 0)
-            CannotCreate(path);
-    }
-    if (!temp.WriteAll(bytes) || !temp.Replace(*target))
-        CannotCreate(path);
-
-    // The rename itself reaches the disk with the folder; losing it only loses the new version.
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    AtomicWriter writer(path);
+    if (!writer.Write(bytes.constData(), bytes.size()))
+        writer.Fail();
+    writer.Commit();
 }

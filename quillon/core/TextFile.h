@@ -1,15 +1,23 @@
 #pragma once
-// Reading and writing documents without ever damaging a file. DecodeText guesses the encoding
-// (byte-order mark, else UTF-8, else GB18030, else Latin-1), accepting a guess only when encoding
-// the result gives back the very same bytes, and turns CR LF, LF and lone CR into '\n' while
-// remembering which was which. EncodeText puts all of that back, so an unchanged document saves
-// byte for byte as it was read; text the remembered encoding cannot hold is written as UTF-8.
+// Reading and writing documents without ever damaging a file. The encoding is guessed (byte-order
+// mark, else UTF-8, else GB18030, else Latin-1), and a guess is accepted only when encoding the
+// result gives back the very same bytes. CR LF, LF, lone CR and U+2029 become '\n', each break
+// remembering which it was, so an unchanged document saves byte for byte as it was read; text
+// the remembered encoding cannot hold is written as UTF-8.
 //
-//   DecodedText doc = DecodeText(ReadWholeFile(path));        // throws EFOpenError
+// Documents are streamed: the file is read and decoded a block at a time straight into the text
+// buffer, and saved by encoding the buffer's pieces a block at a time into the new file, so a
+// large file never sits in memory as bytes and as text at once.
+//
+//   TextBuffer buffer;
+//   TextFileFormat format = LoadTextFile(path, buffer);        // throws EFOpenError
 //   ...
 //   bool toUtf8 = false;
-//   WriteFileAtomically(path, EncodeText(text, doc.format, &toUtf8)); // throws EFCreateError
-//   if (toUtf8) { doc.format.encoding = TextEncoding::Utf8; doc.format.bom = false; }
+//   SaveTextFile(path, buffer, format, &toUtf8);               // throws EFCreateError
+//
+// The whole-text forms (DecodeText, EncodeText) run the same decoder and encoder over memory.
+
+#include "TextBuffer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,15 +28,13 @@
 
 enum class TextEncoding : std::uint8_t { Utf8, Utf16LE, Utf16BE, Gb18030, Latin1 };
 
-// Paragraph is U+2029, which the text area can only hold as a line break of its own.
-enum class LineEnd : std::uint8_t { CrLf, Lf, Cr, Paragraph };
-
 struct TextFileFormat {
     TextEncoding encoding = TextEncoding::Utf8;
     bool bom = false;
     // The style of every line break not covered by lineEnds: the file's most common one.
     LineEnd lineEnd = LineEnd::CrLf;
-    // One entry per line break, in order; kept only when the file mixed styles.
+    // One entry per line break, in order; kept only when the file mixed styles. Only the
+    // whole-text forms use it: a text buffer keeps the line end of every break itself.
     std::vector<LineEnd> lineEnds;
 
     // UTF-8 without a byte-order mark, CR LF.
@@ -41,6 +47,23 @@ struct DecodedText {
     QString text; // line breaks are '\n'
     TextFileFormat format;
 };
+
+// How much is read or written at a time: large enough that system calls cost nothing, small
+// enough that the bytes in flight are a rounding error beside the text.
+constexpr qsizetype TextFileBlockSize = qsizetype(4) << 20;
+
+// Replaces the buffer's text with the file's (no undo, not modified) and sets its default line
+// end to the file's most common one (LF for a file without breaks). The format returned has no
+// lineEnds: the buffer holds them. Throws EFOpenError("Cannot open file " + path).
+TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer,
+                            qsizetype blockSize = TextFileBlockSize);
+
+// Writes the buffer in the given format, each break with its own line end, through the same
+// atomic replacement as WriteFileAtomically. When the encoding cannot hold every character the
+// file is written as UTF-8 without a byte-order mark instead, format says so from then on and
+// *fellBackToUtf8 is set. Throws EFCreateError("Cannot create file " + path).
+void SaveTextFile(const QString& path, const TextBuffer& buffer, TextFileFormat& format,
+                  bool* fellBackToUtf8 = nullptr, qsizetype blockSize = TextFileBlockSize);
 
 // Never fails: any bytes decode, at worst as Latin-1. A file without line breaks gets LF as its
 // style, the native one here.

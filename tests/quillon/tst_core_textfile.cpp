@@ -1,7 +1,10 @@
-// Reading, decoding, encoding and saving documents: an unchanged file must come back byte for
-// byte, typed text must never be lost, and a failed save must leave the old file alone.
+// Reading, decoding, encoding and saving documents, whole and streamed through the text buffer:
+// an unchanged file must come back byte for byte whatever the block size, every line end must
+// follow the edits around it, typed text must never be lost, and a failed load or save must leave
+// things as they were.
 
 #include "Exception.h"
+#include "SearchReplace.h"
 #include "TestSupport.h"
 #include "TextFile.h"
 
@@ -80,6 +83,47 @@ mode_t CurrentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
+}
+
+// Block sizes that put a block edge inside every multi-byte character, CR LF and surrogate pair
+// of a short file, then the default one.
+const qsizetype SmallBlocks[] = {1, 2, 3, 4, 5, 7, TextFileBlockSize};
+
+// Every line end of the buffer, in order.
+std::vector<LineEnd> EndsOf(const TextBuffer& buffer) {
+    std::vector<LineEnd> ends;
+    for (qsizetype line = 0; line + 1 < buffer.LineCount(); ++line)
+        ends.push_back(buffer.LineEndOf(line));
+    return ends;
+}
+
+// A file written into a folder of its own and loaded into a buffer.
+struct LoadedFile {
+    explicit LoadedFile(const QByteArray& bytes) {
+        Write(path, bytes);
+        format = LoadTextFile(path, buffer);
+    }
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("file.txt"));
+    TextBuffer buffer;
+    TextFileFormat format;
+};
+
+// A file-size limit fails a write just as a full disk does, even for root. Returns what lifts
+// the limit again.
+std::function<void()> LimitFileSize(rlim_t bytes) {
+    rlimit saved;
+    if (::getrlimit(RLIMIT_FSIZE, &saved) != 0)
+        qFatal("getrlimit failed");
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
+        qFatal("setrlimit failed");
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    return [saved, oldHandler] {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    };
 }
 
 enum class ReadFailure { Missing, Folder, Unreadable, ReadError };
@@ -490,21 +534,10 @@ private slots:
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             };
             break;
-        case SaveFailure::DiskFull: {
-            // A file-size limit fails the write just as a full disk does, even for root.
-            rlimit saved;
-            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-            rlimit small = saved;
-            small.rlim_cur = 4096;
-            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            undo = [saved, oldHandler] {
-                ::setrlimit(RLIMIT_FSIZE, &saved);
-                std::signal(SIGXFSZ, oldHandler);
-            };
+        case SaveFailure::DiskFull:
+            undo = LimitFileSize(4096);
             bytes = QByteArray(64 * 1024, 'x');
             break;
-        }
         }
         const QStringList before = Snapshot(dir.path());
 
@@ -515,6 +548,337 @@ private slots:
         QCOMPARE(message, "Cannot create file " + path);
         QCOMPARE(Snapshot(dir.path()), before);
         QCOMPARE(Contents(old), QByteArray("old contents"));
+    }
+
+    // Each fixture decodes as the whole-text form decodes it, whatever the block size, and saves
+    // back to the very same bytes.
+    void streamsEveryFixture_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qsizetype>("block");
+        const QDir folder(QStringLiteral(QUILLON_FIXTURES "/roundtrip"));
+        for (const QString& name : folder.entryList(QDir::Files, QDir::Name))
+            for (qsizetype block : SmallBlocks)
+                QTest::addRow("%s, %lld-byte blocks", qPrintable(name), qlonglong(block))
+                    << folder.filePath(name) << block;
+    }
+    void streamsEveryFixture() {
+        QFETCH(QString, path);
+        QFETCH(qsizetype, block);
+        const QByteArray bytes = Contents(path);
+        const DecodedText whole = DecodeText(bytes);
+
+        TextBuffer buffer;
+        TextFileFormat format = LoadTextFile(path, buffer, block);
+        QVERIFY(buffer.CheckInvariants());
+        QCOMPARE(buffer.Text(), whole.text);
+        QCOMPARE(format.encoding, whole.format.encoding);
+        QCOMPARE(format.bom, whole.format.bom);
+        QCOMPARE(format.lineEnd, whole.format.lineEnd);
+        QVERIFY(format.lineEnds.empty());
+        QCOMPARE(buffer.DefaultLineEnd(), format.lineEnd);
+        QVERIFY(!buffer.Modified());
+
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("copy"));
+        bool fellBack = true;
+        SaveTextFile(copy, buffer, format, &fellBack, block);
+        QVERIFY(!fellBack);
+        QCOMPARE(Contents(copy), bytes);
+    }
+
+    // Mixed line ends, characters of every width, surrogate pairs and the noncharacters U+FDD0
+    // and U+FDD1, in each encoding, read a few bytes at a time.
+    void roundTripsEveryEncoding_data() {
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<bool>("bom");
+        QTest::addColumn<QString>("raw"); // as in the file, line ends and all
+        const QString wide = u"x\r\né中😀\nab\rc\u2029\uFDD0\uFDD1 😀\r\n\r\r\n😀"_s;
+        const QString latin = u"x\r\nécafé\n\rab\r\xFF\r"_s;
+        using E = TextEncoding;
+        QTest::newRow("UTF-8") << E::Utf8 << false << wide;
+        QTest::newRow("UTF-8, BOM") << E::Utf8 << true << wide;
+        QTest::newRow("UTF-16 LE, BOM") << E::Utf16LE << true << wide;
+        QTest::newRow("UTF-16 BE, BOM") << E::Utf16BE << true << wide;
+        QTest::newRow("GB18030") << E::Gb18030 << false << u"中文\r\n😀\n\rab\u2029\uFDD0"_s;
+        QTest::newRow("Latin-1") << E::Latin1 << false << latin;
+    }
+    void roundTripsEveryEncoding() {
+        QFETCH(TextEncoding, encoding);
+        QFETCH(bool, bom);
+        QFETCH(QString, raw);
+        // Written as it stands, every unit as it is, by the whole-text encoder with LF only.
+        TextFileFormat asIs;
+        asIs.encoding = encoding;
+        asIs.bom = bom;
+        asIs.lineEnd = LineEnd::Lf;
+        const QByteArray bytes = EncodeText(raw, asIs);
+        QVERIFY(!bytes.isEmpty());
+
+        // What the buffer must hold: one '\n' per break, each with its own line end.
+        QString text;
+        std::vector<LineEnd> ends;
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const QChar c = raw[i];
+            if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator) {
+                const bool crlf = c == u'\r' && i + 1 < raw.size() && raw[i + 1] == u'\n';
+                ends.push_back(crlf                             ? LineEnd::CrLf
+                               : c == u'\r'                     ? LineEnd::Cr
+                               : c == QChar::ParagraphSeparator ? LineEnd::Paragraph
+                                                                : LineEnd::Lf);
+                text += u'\n';
+                i += crlf;
+            } else {
+                text += c;
+            }
+        }
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file"));
+        Write(path, bytes);
+        for (qsizetype block : SmallBlocks) {
+            const QByteArray where = "blocks of " + QByteArray::number(block);
+            TextBuffer buffer;
+            TextFileFormat format = LoadTextFile(path, buffer, block);
+            QVERIFY2(format.encoding == encoding && format.bom == bom, where);
+            QVERIFY2(buffer.Text() == text, where);
+            QVERIFY2(EndsOf(buffer) == ends, where);
+            SaveTextFile(path, buffer, format, nullptr, block);
+            QVERIFY2(Contents(path) == bytes, where);
+        }
+    }
+
+    // The buffer holds its text in pieces that may end between the halves of a surrogate pair;
+    // the pair is still saved as one character.
+    void savesPairsAcrossPieces_data() {
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::newRow("UTF-8") << TextEncoding::Utf8;
+        QTest::newRow("UTF-16 BE") << TextEncoding::Utf16BE;
+        QTest::newRow("GB18030") << TextEncoding::Gb18030;
+    }
+    void savesPairsAcrossPieces() {
+        QFETCH(TextEncoding, encoding);
+        // An odd start puts the high halves at odd positions, the pieces' edges at even ones.
+        const QString text = u"x"_s + u"😀"_s.repeated(20'000) + u"\n"_s;
+        TextBuffer buffer;
+        buffer.SetText(text);
+        TextFileFormat format;
+        format.encoding = encoding;
+        format.lineEnd = LineEnd::CrLf;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pairs.txt"));
+        bool fellBack = true;
+        SaveTextFile(path, buffer, format, &fellBack, 100);
+        QVERIFY(!fellBack);
+        QCOMPARE(Contents(path), EncodeText(text, format));
+        if (encoding == TextEncoding::Utf8) // Qt's encoder as an independent witness
+            QCOMPARE(Contents(path), QString(text).replace(u"\n"_s, u"\r\n"_s).toUtf8());
+    }
+
+    // A guess that fails late (a stray byte in the last block) starts over from the beginning,
+    // leaving nothing of the failed attempt behind.
+    void failedGuessStartsOver() {
+        QByteArray bytes;
+        for (int i = 0; i < 50; ++i)
+            bytes += "line \xC3\xA9 ok\r\n"; // valid UTF-8 for many blocks
+        bytes += "caf\xE9\xFF";              // neither UTF-8 nor GB18030
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("late.txt"));
+        Write(path, bytes);
+
+        TextBuffer buffer;
+        buffer.SetText(u"old text");
+        TextFileFormat format = LoadTextFile(path, buffer, 7);
+        QCOMPARE(format.encoding, TextEncoding::Latin1);
+        QCOMPARE(format.lineEnd, LineEnd::CrLf);
+        QString expected = QString::fromLatin1(bytes);
+        expected.replace(u"\r\n"_s, u"\n"_s);
+        QCOMPARE(buffer.Text(), expected);
+        QCOMPARE(buffer.LineCount(), 51);
+        SaveTextFile(path, buffer, format);
+        QCOMPARE(Contents(path), bytes);
+    }
+
+    // A pipe cannot be read twice: it is taken whole, and a guess that fails still starts over.
+    void loadsFromAPipe() {
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        const auto closeRead = qScopeGuard([&] { ::close(fds[0]); });
+        const QByteArray bytes("caf\xE9\r\nna\xEFve\r\n");
+        QCOMPARE(::write(fds[1], bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fds[1]);
+
+        TextBuffer buffer;
+        const TextFileFormat format =
+            LoadTextFile(QStringLiteral("/proc/self/fd/%1").arg(fds[0]), buffer, 4);
+        QCOMPARE(format.encoding, TextEncoding::Latin1);
+        QCOMPARE(buffer.Text(), u"café\nnaïve\n"_s);
+        QVERIFY(EndsOf(buffer) == std::vector<LineEnd>(2, LineEnd::CrLf));
+    }
+
+    // The file a buffer of mixed line ends goes back to after an edit: untouched lines keep their
+    // own line ends, a new break takes the line end of the line it splits, and a joined line
+    // keeps the line end of its last part.
+    void lineEndsFollowEdits_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<QByteArray>("saved");
+
+        // Text "a\nb\nc\nd": a 0, b 2, c 4, d 6.
+        const QByteArray mixed("a\r\nb\nc\r\nd");
+        QTest::newRow("line typed at the very top")
+            << mixed << 0 << 0 << u"top\n"_s << QByteArray("top\r\na\r\nb\nc\r\nd");
+        QTest::newRow("line typed above the LF line")
+            << mixed << 2 << 0 << u"new\n"_s << QByteArray("a\r\nnew\nb\nc\r\nd");
+        QTest::newRow("typed inside the CR LF line")
+            << mixed << 1 << 0 << u"X"_s << QByteArray("aX\r\nb\nc\r\nd");
+        QTest::newRow("typed inside the LF line")
+            << mixed << 3 << 0 << u"X"_s << QByteArray("a\r\nbX\nc\r\nd");
+        QTest::newRow("line added below, the common style")
+            << mixed << 7 << 0 << u"\ne"_s << QByteArray("a\r\nb\nc\r\nd\r\ne");
+        QTest::newRow("LF line joined with the next")
+            << mixed << 3 << 1 << QString() << QByteArray("a\r\nbc\r\nd");
+        QTest::newRow("CR LF line joined with the next")
+            << mixed << 1 << 1 << QString() << QByteArray("ab\nc\r\nd");
+        QTest::newRow("LF line deleted")
+            << mixed << 2 << 2 << QString() << QByteArray("a\r\nc\r\nd");
+        QTest::newRow("several lines pasted into the LF line")
+            << mixed << 3 << 0 << u"1\n2\n3"_s << QByteArray("a\r\nb1\n2\n3\nc\r\nd");
+
+        // Text "one\ntwo\nthree\nfour\nfive": two 4, three 8, four 14, five 19.
+        const QByteArray kinds("one\r\ntwo\nthree\rfour\xE2\x80\xA9"
+                               "five");
+        QTest::newRow("lone CR line split") << kinds << 10 << 0 << u"\n"_s
+                                            << QByteArray("one\r\ntwo\nth\rree\rfour\xE2\x80\xA9"
+                                                          "five");
+        QTest::newRow("lone CR line joined with the next")
+            << kinds << 13 << 1 << QString()
+            << QByteArray("one\r\ntwo\nthreefour\xE2\x80\xA9"
+                          "five");
+        QTest::newRow("paragraph line split")
+            << kinds << 16 << 0 << u"\n"_s
+            << QByteArray("one\r\ntwo\nthree\rfo\xE2\x80\xA9ur\xE2\x80\xA9"
+                          "five");
+        QTest::newRow("typed above the paragraph line")
+            << kinds << 14 << 0 << u"new\n"_s
+            << QByteArray("one\r\ntwo\nthree\rnew\xE2\x80\xA9"
+                          "four\xE2\x80\xA9"
+                          "five");
+        QTest::newRow("replaced across two kinds") << kinds << 5 << 5 << u"X"_s
+                                                   << QByteArray("one\r\ntXree\rfour\xE2\x80\xA9"
+                                                                 "five");
+        QTest::newRow("CR LF typed in becomes the line's own")
+            << kinds << 6 << 0 << u"\r\n"_s
+            << QByteArray("one\r\ntw\no\nthree\rfour\xE2\x80\xA9"
+                          "five");
+        QTest::newRow("UTF-16, line typed at the top")
+            << QByteArray("\xFF\xFE"
+                          "a\0\r\0\n\0b\0\n\0c\0",
+                          14)
+            << 0 << 0 << u"t\n"_s
+            << QByteArray("\xFF\xFE"
+                          "t\0\r\0\n\0a\0\r\0\n\0b\0\n\0c\0",
+                          20);
+    }
+    void lineEndsFollowEdits() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, at);
+        QFETCH(int, removed);
+        QFETCH(QString, inserted);
+        QFETCH(QByteArray, saved);
+        LoadedFile f(file);
+        f.buffer.Replace(at, removed, inserted);
+        SaveTextFile(f.path, f.buffer, f.format);
+        QCOMPARE(Contents(f.path), saved);
+
+        // Undone, the file comes back as it was.
+        f.buffer.Undo();
+        SaveTextFile(f.path, f.buffer, f.format);
+        QCOMPARE(Contents(f.path), file);
+    }
+
+    // Replace all edits only what it replaces, so every other line keeps its line end.
+    void replaceAllKeepsLineEnds() {
+        LoadedFile f("alpha\r\nbeta\nalpha\ralpha\xE2\x80\xA9gamma alpha");
+        search::ReplaceAll(f.buffer, u"alpha", u"omegas", 0, f.buffer.Length());
+        search::ReplaceAll(f.buffer, u"s\nb", u"S\nB", 0, f.buffer.Length());
+        SaveTextFile(f.path, f.buffer, f.format);
+        QCOMPARE(Contents(f.path),
+                 QByteArray("omegaS\r\nBeta\nomegas\romegas\xE2\x80\xA9gamma omegas"));
+    }
+
+    // Characters the file's encoding cannot hold: the whole file is written as UTF-8 without a
+    // byte-order mark, line ends kept, and the format says so from then on.
+    void saveFallsBackToUtf8_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray latin = QByteArray("caf\xE9\r\nx\n") + QByteArray(300, 'y');
+        const QByteArray utf8 = QByteArray("caf\xC3\xA9\r\nx\n") + QByteArray(300, 'y');
+        QTest::newRow("in the first block") << latin << 0 << u"中"_s << "\xE4\xB8\xAD" + utf8;
+        // Blocks of the old encoding have been written by then, and must not stay.
+        QTest::newRow("in the last block") // two units before the end
+            << latin << 305 << u"\u0100"_s
+            << utf8.first(utf8.size() - 2) + "\xC4\x80" + utf8.last(2);
+    }
+    void saveFallsBackToUtf8() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, at);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, saved);
+        LoadedFile f(file);
+        QCOMPARE(f.format.encoding, TextEncoding::Latin1);
+        f.buffer.Insert(at, typed);
+        bool fellBack = false;
+        SaveTextFile(f.path, f.buffer, f.format, &fellBack, 64);
+        QVERIFY(fellBack);
+        QCOMPARE(f.format.encoding, TextEncoding::Utf8);
+        QVERIFY(!f.format.bom);
+        QCOMPARE(Contents(f.path), saved);
+        QCOMPARE(
+            QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"file.txt"});
+    }
+
+    // A save that fails leaves the old file, no temporary file, and the format as it was.
+    void failedSaveChangesNothing() {
+        LoadedFile f("caf\xE9");
+        f.buffer.Insert(0, QString(64 * 1024, u'中')); // not Latin-1, and past the size limit
+        bool fellBack = false;
+        QString message;
+        {
+            const auto lift = qScopeGuard(LimitFileSize(4096));
+            message = MessageOf<EFCreateError>(
+                [&] { SaveTextFile(f.path, f.buffer, f.format, &fellBack, 1024); });
+        }
+        QCOMPARE(message, "Cannot create file " + f.path);
+        QCOMPARE(Contents(f.path), QByteArray("caf\xE9"));
+        QCOMPARE(
+            QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"file.txt"});
+        QCOMPARE(f.format.encoding, TextEncoding::Latin1);
+        QVERIFY(!fellBack);
+    }
+
+    // A file that cannot be read leaves the buffer as it was.
+    void loadFailureKeepsTheText_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing") << QStringLiteral("/nonexistent/file.txt");
+        QTest::newRow("folder") << QDir::tempPath();
+        // Opens fine, but the first page of our address space is never mapped.
+        QTest::newRow("read error after open") << QStringLiteral("/proc/self/mem");
+    }
+    void loadFailureKeepsTheText() {
+        QFETCH(QString, path);
+        TextBuffer buffer;
+        buffer.SetText(u"kept\ntext");
+        buffer.Insert(0, u"x");
+        QCOMPARE(MessageOf<EFOpenError>([&] { LoadTextFile(path, buffer); }),
+                 "Cannot open file " + path);
+        QCOMPARE(buffer.Text(), u"xkept\ntext"_s);
+        QVERIFY(buffer.Modified());
     }
 };
 
