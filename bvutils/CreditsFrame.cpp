@@ -2,6 +2,7 @@
 
 #include "Credits.h"
 #include "DeviceContext.h"
+#include "LibraryFrame.h"
 
 namespace {
 
@@ -76,12 +77,17 @@ void DrawCredits(TCreditsFrames& f, int x, int y, int w, int h, TCanvas& dc) {
     BitBlt(&cc, 0, 0, w, h, &dc, x, y, SRCCOPY);
     SetBkMode(&cc, TRANSPARENT);
     SetMemCanvasFont(f.Credits, QStringLiteral("System"), 10, 0, clBlack);
-    const QStringList& lines = credits::CreditLines();
+    const QStringList& lines = AboutBoxCreditLines();
     const auto height = [&cc](const QString& text) { return GetTextHeight(cc, text); };
     for (const auto& p : credits::PlaceCredits(lines, height, h, f.ScrollOffset))
         TextOut(&cc, 1, p.y, lines[p.line]);
     f.ScrollOffset = credits::NextScrollOffset(f.ScrollOffset);
     BitBlt(&dc, x, y, w, h, &cc, 0, 0, SRCCOPY);
+}
+
+const QStringList& AboutBoxCreditLines() {
+    static const QStringList lines = credits::CreditLines(QString::fromLatin1(MakerWebSite));
+    return lines;
 }
 
 void FreeCreditsFrames(TCreditsFrames& f) {

@@ -27,3 +27,6 @@ void ComposeFrame(TCreditsFrames& frames, int step);
 void DrawCredits(TCreditsFrames& frames, int x, int y, int w, int h, TCanvas& dc);
 
 void FreeCreditsFrames(TCreditsFrames& frames);
+
+// The credit lines the box shows, with the address GoBVURL opens.
+const QStringList& AboutBoxCreditLines();

@@ -2,7 +2,6 @@
 // the title's place and the credit lines' places. No window system.
 
 #include "Credits.h"
-#include "LibraryFrame.h"
 #include "TestSupport.h"
 
 #include <QTest>
@@ -134,12 +133,12 @@ private slots:
     }
 
     void creditLines() {
-        const QStringList& lines = credits::CreditLines();
+        const QStringList lines = credits::CreditLines(QStringLiteral("http://example.net/"));
         QCOMPARE(lines.size(), 23);
         QCOMPARE(lines[0], QStringLiteral("Brenvik Works"));
         QCOMPARE(lines[2], QStringLiteral("When the BEST solution"));
         QCOMPARE(lines[3], QStringLiteral("is Freeware"));
-        QCOMPARE(lines[5], QString::fromLatin1(MakerWebSite)); // the address GoBVURL opens
+        QCOMPARE(lines[5], QStringLiteral("http://example.net/"));
         QCOMPARE(lines[7], QStringLiteral("Thanks to:"));
         QCOMPARE(lines[10], QStringLiteral("All the guy of:"));
         QVERIFY(lines[17].startsWith(QLatin1Char('#'))); // the chat channel closes the groups

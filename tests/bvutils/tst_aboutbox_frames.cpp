@@ -175,6 +175,11 @@ private slots:
         QVERIFY(ShowsTileAt(frames.Frame, tile, credits::TileOffset(40), false));
     }
 
+    void creditsNameTheMakersSite() {
+        QCOMPARE(AboutBoxCreditLines().size(), 23);
+        QCOMPARE(AboutBoxCreditLines()[5], QString::fromLatin1(MakerWebSite));
+    }
+
     void creditsStartAgainAfterTheWrap() {
         frames.ScrollOffset = credits::WrapOffset;
         ComposeFrame(frames, 1);

@@ -1,7 +1,5 @@
 #include "Credits.h"
 
-#include "LibraryFrame.h"
-
 namespace credits {
 
 int TileOffset(int step) {
@@ -40,14 +38,14 @@ std::vector<CreditPlacement> PlaceCredits(const QStringList& lines,
     return placed;
 }
 
-const QStringList& CreditLines() {
-    static const QStringList lines = {
+QStringList CreditLines(const QString& makerAddress) {
+    return {
         QStringLiteral("Brenvik Works"),
         QString(),
         QStringLiteral("When the BEST solution"),
         QStringLiteral("is Freeware"),
         QString(),
-        QString::fromLatin1(MakerWebSite),
+        makerAddress,
         QString(),
         QStringLiteral("Thanks to:"),
         QStringLiteral("Edda Marrowfield"),
@@ -66,7 +64,6 @@ const QStringList& CreditLines() {
         QStringLiteral("and suggestions."),
         QString(),
     };
-    return lines;
 }
 
 } // namespace credits

@@ -73,7 +73,8 @@ std::vector<CreditPlacement> PlaceCredits(const QStringList& lines,
                                           const std::function<int(const QString&)>& textHeight,
                                           int boxHeight, double offset);
 
-// The credit lines, top to bottom; empty texts are gaps.
-const QStringList& CreditLines();
+// The credit lines, top to bottom, with the maker's web address as the sixth; empty texts are
+// gaps.
+QStringList CreditLines(const QString& makerAddress);
 
 } // namespace credits
