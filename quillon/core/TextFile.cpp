@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -31,17 +32,54 @@ using ByteSink = std::function<bool(const char*, qsizetype)>;
 constexpr std::uint64_t EachByte = 0x0101010101010101;
 constexpr std::uint64_t EachUnit = 0x0001000100010001;
 
-// Whether any lane of v equals value (lanes of 8 or 16 bits, chosen by one).
-constexpr bool AnyLaneIs(std::uint64_t v, std::uint64_t one, unsigned value) {
-    const std::uint64_t x = v ^ (one * value);
-    return ((x - one) & ~x & (one << (one == EachByte ? 7 : 15))) != 0;
+// The top bit of each zero byte of x is set, and maybe of bytes above a zero one: the lowest
+// set bit is always exact.
+constexpr std::uint64_t ZeroLanes(std::uint64_t x) {
+    return (x - EachByte) & ~x;
+}
+
+// Writes the eight bytes of v, as they lay in memory, as eight UTF-16 units.
+inline void Widen(std::uint64_t v, char16_t* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // Each half spread out to 16-bit lanes, with shifts instead of eight loads and stores.
+        for (std::uint64_t half : {v & 0xFFFFFFFF, v >> 32}) {
+            half = (half | half << 16) & 0x0000FFFF0000FFFF;
+            half = (half | half << 8) & 0x00FF00FF00FF00FF;
+            std::memcpy(out, &half, 8);
+            out += 4;
+        }
+    } else {
+        unsigned char bytes[8];
+        std::memcpy(bytes, &v, 8);
+        std::copy_n(bytes, 8, out);
+    }
+}
+
+// Writes the low bytes of the four UTF-16 units in v, as they lay in memory, as four bytes.
+inline void Narrow(std::uint64_t v, unsigned char* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        v = (v | v >> 8) & 0x0000FFFF0000FFFF;
+        v = (v | v >> 16) & 0xFFFFFFFF;
+        std::memcpy(out, &v, 4);
+    } else {
+        char16_t units[4];
+        std::memcpy(units, &v, 8);
+        for (int i = 0; i < 4; ++i)
+            out[i] = static_cast<unsigned char>(units[i]);
+    }
 }
 
 // --- Line breaks -------------------------------------------------------------------------------
 
-class LineEndTally {
+// The line ends of the piece being decoded, and a tally over the whole file.
+class Breaks {
 public:
-    void Add(LineEnd end) { ++m_counts[int(end)]; }
+    void Add(LineEnd end) {
+        m_ends.push_back(end);
+        ++m_counts[int(end)];
+    }
+    const std::vector<LineEnd>& Piece() const { return m_ends; }
+    void NextPiece() { m_ends.clear(); }
 
     // The file's most common style; LF, the native one, for a file without any break.
     LineEnd MostCommon() const {
@@ -53,47 +91,51 @@ public:
     }
 
 private:
+    std::vector<LineEnd> m_ends;
     qsizetype m_counts[4] = {};
 };
 
-// Turns CR LF, lone CR, LF and U+2029 in units[0, n) into '\n', in place, appending the line end
-// of each; returns the units left. A CR at the very end counts as a lone one.
-qsizetype SplitLineEnds(char16_t* units, qsizetype n, std::vector<LineEnd>& ends,
-                        LineEndTally& tally) {
+// Takes the LF, CR LF or lone CR at p (which is one of them) into breaks. A CR that ends input
+// which is not the last may be the first half of a CR LF: then nothing is taken, and false says
+// to wait for more.
+template <typename Unit>
+bool TakeLineBreak(const Unit*& p, const Unit* end, bool last, Breaks& breaks) {
+    if (*p == Unit('\n')) {
+        ++p;
+        breaks.Add(LineEnd::Lf);
+        return true;
+    }
+    if (p + 1 == end && !last)
+        return false;
+    const bool crlf = p + 1 < end && p[1] == Unit('\n');
+    p += crlf ? 2 : 1;
+    breaks.Add(crlf ? LineEnd::CrLf : LineEnd::Cr);
+    return true;
+}
+
+// Turns CR LF, lone CR, LF and U+2029 in units[0, n) into '\n', in place. Returns how many units
+// it took (all but a CR that may wait for its LF) and sets *kept to how many are left.
+qsizetype SplitLineEnds(char16_t* units, qsizetype n, bool last, Breaks& breaks, qsizetype* kept) {
     const char16_t* p = units;
     const char16_t* const end = units + n;
     char16_t* w = units;
     while (p < end) {
-        // Runs without a break go four units at a time.
-        while (end - p >= 4) {
-            std::uint64_t v;
-            std::memcpy(&v, p, 8);
-            if (AnyLaneIs(v, EachUnit, '\n') || AnyLaneIs(v, EachUnit, '\r') ||
-                AnyLaneIs(v, EachUnit, QChar::ParagraphSeparator))
+        const char16_t c = *p;
+        if (c == u'\n' || c == u'\r') {
+            if (!TakeLineBreak(p, end, last, breaks))
                 break;
-            std::memmove(w, p, 8);
-            p += 4;
-            w += 4;
-        }
-        if (p == end)
-            break;
-        const char16_t c = *p++;
-        LineEnd style;
-        if (c == u'\n') {
-            style = LineEnd::Lf;
-        } else if (c == u'\r') {
-            style = p < end && *p == u'\n' ? (++p, LineEnd::CrLf) : LineEnd::Cr;
+            *w++ = u'\n';
         } else if (c == QChar::ParagraphSeparator) {
-            style = LineEnd::Paragraph;
+            ++p;
+            *w++ = u'\n';
+            breaks.Add(LineEnd::Paragraph);
         } else {
             *w++ = c;
-            continue;
+            ++p;
         }
-        *w++ = u'\n';
-        ends.push_back(style);
-        tally.Add(style);
     }
-    return w - units;
+    *kept = w - units;
+    return p - units;
 }
 
 // The units a line end stands for in the file.
@@ -172,7 +214,8 @@ QByteArray BomOf(TextEncoding encoding) {
 // The most units a byte can yield in any of our encodings is one, and the most bytes a unit can
 // take is four (GB18030 writes some characters of one unit as four bytes).
 constexpr qsizetype MaxBytesPerUnit = 4;
-// The longest character in bytes, which is also the most a block can leave unfinished.
+// The most bytes a block can leave for the next: a character cut off (three bytes at most), or
+// a UTF-16 CR waiting for its LF and an odd byte.
 constexpr qsizetype MaxCarry = 4;
 
 // --- Decoding ----------------------------------------------------------------------------------
@@ -188,50 +231,71 @@ public:
           m_toBytes("GB18030", HostUtf16()) {}
 
     // Decodes the whole characters at the front of bytes into out, which has room for one unit
-    // per byte; a character cut off by the end is left for the next call. False when the bytes
-    // are not in this encoding.
-    bool Decode(QByteArrayView bytes, char16_t* out, qsizetype* consumed, qsizetype* produced) {
+    // per byte, with each line break as '\n' and its line end in breaks. A character cut off by
+    // the end, or a CR there, is left for the next call unless this is the last. False when the
+    // bytes are not in this encoding.
+    bool Decode(QByteArrayView bytes, bool last, char16_t* out, qsizetype* consumed,
+                qsizetype* produced, Breaks& breaks) {
+        qsizetype bytesPerUnit = 1;
         switch (m_encoding) {
         case TextEncoding::Utf8:
-            return DecodeUtf8(bytes, out, consumed, produced);
+            return DecodeUtf8(bytes, last, out, consumed, produced, breaks);
         case TextEncoding::Utf16LE:
         case TextEncoding::Utf16BE:
             DecodeUtf16(bytes, m_encoding == TextEncoding::Utf16BE, out, consumed, produced);
-            return true;
+            bytesPerUnit = 2;
+            break;
         case TextEncoding::Gb18030:
-            return DecodeGb18030(bytes, out, consumed, produced);
+            if (!DecodeGb18030(bytes, out, consumed, produced))
+                return false;
+            break;
         case TextEncoding::Latin1:
             std::transform(bytes.begin(), bytes.end(), out,
                            [](char b) { return char16_t(static_cast<unsigned char>(b)); });
             *consumed = *produced = bytes.size();
-            return true;
+            break;
         }
-        return false;
+        // Line breaks on the units; a CR left waiting is one unit, which all of these encode
+        // in bytesPerUnit bytes.
+        const qsizetype n = *produced;
+        *consumed -= (n - SplitLineEnds(out, n, last, breaks, produced)) * bytesPerUnit;
+        return true;
     }
 
 private:
-    // Strict: overlong forms, surrogates, code points past U+10FFFF are refused.
-    static bool DecodeUtf8(QByteArrayView bytes, char16_t* out, qsizetype* consumed,
-                           qsizetype* produced) {
+    // Strict: overlong forms, surrogates, code points past U+10FFFF are refused. UTF-8 is the
+    // common case, so line breaks are handled on the way, in one pass.
+    static bool DecodeUtf8(QByteArrayView bytes, bool last, char16_t* out, qsizetype* consumed,
+                           qsizetype* produced, Breaks& breaks) {
         char16_t* o = out;
         const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
         const auto* p = begin;
         const auto* const end = p + bytes.size();
         while (p < end) {
-            // Runs of ASCII go eight bytes at a time.
+            // Runs of ASCII without line breaks go eight bytes at a time, up to the first byte
+            // that needs a closer look.
             while (end - p >= 8) {
                 std::uint64_t v;
                 std::memcpy(&v, p, 8);
-                if (v & (EachByte << 7))
+                const std::uint64_t special =
+                    (v | ZeroLanes(v ^ (EachByte * '\n')) | ZeroLanes(v ^ (EachByte * '\r'))) &
+                    (EachByte << 7);
+                Widen(v, o); // out has room: never more units than bytes
+                const int clean = special ? std::countr_zero(special) / 8 : 8;
+                p += clean;
+                o += clean;
+                if (special)
                     break;
-                for (int i = 0; i < 8; ++i)
-                    o[i] = p[i];
-                p += 8;
-                o += 8;
             }
             if (p == end)
                 break;
             const unsigned lead = *p;
+            if (lead == '\n' || lead == '\r') {
+                if (!TakeLineBreak(p, end, last, breaks))
+                    break;
+                *o++ = u'\n';
+                continue;
+            }
             if (lead < 0x80) {
                 *o++ = char16_t(*p++);
                 continue;
@@ -258,6 +322,9 @@ private:
             if (QChar::requiresSurrogates(cp)) {
                 *o++ = QChar::highSurrogate(cp);
                 *o++ = QChar::lowSurrogate(cp);
+            } else if (cp == QChar::ParagraphSeparator) {
+                *o++ = u'\n';
+                breaks.Add(LineEnd::Paragraph);
             } else {
                 *o++ = char16_t(cp);
             }
@@ -356,40 +423,33 @@ private:
 };
 
 // Decodes everything the reader holds as one encoding, a block at a time, handing each piece to
-// sink. A block's edge never splits a character (its bytes wait for the next block), a CR LF (a
-// CR at the end waits) or a surrogate pair (a high surrogate at the end waits). False, with part
-// of the text already handed over, when the bytes are not in this encoding.
+// sink. A block's edge never splits a character or a CR LF: their first bytes wait for the next
+// block. False, with part of the text already handed over, when the bytes are not in this
+// encoding.
 template <typename Reader>
 bool DecodeStream(Reader& reader, TextEncoding encoding, qsizetype blockSize, const PieceSink& sink,
-                  LineEndTally& tally) {
+                  Breaks& breaks) {
     UnitDecoder decoder(encoding);
     QByteArray bytes(blockSize + MaxCarry, Qt::Uninitialized);
-    QString units(blockSize + MaxCarry + 1, Qt::Uninitialized);
+    QString units(blockSize + MaxCarry, Qt::Uninitialized);
     char16_t* const u = reinterpret_cast<char16_t*>(units.data());
-    std::vector<LineEnd> ends;
-    qsizetype carry = 0; // bytes of an unfinished character, at the front of bytes
-    qsizetype held = 0;  // a unit kept back for the next piece, at the front of units
+    qsizetype carry = 0; // bytes left for the next block, at the front of bytes
     for (;;) {
         const qsizetype got = reader.Read(bytes.data() + carry, blockSize);
         const bool last = got == 0;
         const qsizetype have = carry + got;
         qsizetype consumed = 0;
         qsizetype produced = 0;
-        if (!decoder.Decode(QByteArrayView(bytes).first(have), u + held, &consumed, &produced))
+        breaks.NextPiece();
+        if (!decoder.Decode(QByteArrayView(bytes).first(have), last, u, &consumed, &produced,
+                            breaks))
             return false;
         carry = have - consumed;
         if (last && carry > 0)
             return false; // the file ends inside a character
         std::memmove(bytes.data(), bytes.constData() + consumed, size_t(carry));
-
-        const qsizetype n = held + produced;
-        held = !last && n > 0 && (u[n - 1] == u'\r' || QChar::isHighSurrogate(u[n - 1])) ? 1 : 0;
-        ends.clear();
-        const qsizetype ready = SplitLineEnds(u, n - held, ends, tally);
-        if (ready > 0)
-            sink(QStringView(u, ready), ends);
-        if (held)
-            u[0] = u[n - 1];
+        if (produced > 0)
+            sink(QStringView(u, produced), breaks.Piece());
         if (last)
             return true;
     }
@@ -423,13 +483,13 @@ TextFileFormat DecodeAll(Reader& reader, qsizetype blockSize, const std::functio
     for (const Candidate& candidate : candidates) {
         reader.Rewind(candidate.bomSize);
         clear();
-        LineEndTally tally;
-        if (!DecodeStream(reader, candidate.encoding, blockSize, sink, tally))
+        Breaks breaks;
+        if (!DecodeStream(reader, candidate.encoding, blockSize, sink, breaks))
             continue;
         TextFileFormat format;
         format.encoding = candidate.encoding;
         format.bom = candidate.bomSize > 0;
-        format.lineEnd = tally.MostCommon();
+        format.lineEnd = breaks.MostCommon();
         return format;
     }
     Q_UNREACHABLE(); // Latin-1 takes any bytes
@@ -569,15 +629,17 @@ private:
         const char16_t* p = text.utf16();
         const char16_t* const end = p + text.size();
         while (p < end) {
+            // ASCII goes four units at a time, up to the first unit that is not.
             while (end - p >= 4) {
                 std::uint64_t v;
                 std::memcpy(&v, p, 8);
-                if (v & (EachUnit * 0xFF80))
+                const std::uint64_t wide = v & (EachUnit * 0xFF80);
+                Narrow(v, o); // room for four bytes a unit was made
+                const int ascii = wide ? std::countr_zero(wide) / 16 : 4;
+                p += ascii;
+                o += ascii;
+                if (wide)
                     break;
-                for (int i = 0; i < 4; ++i)
-                    o[i] = static_cast<unsigned char>(p[i]);
-                p += 4;
-                o += 4;
             }
             if (p == end)
                 break;
