@@ -614,8 +614,19 @@ bool ShowWindow(HWND wnd, int command) {
         w->Style &= ~WS_VISIBLE;
     else
         w->Style |= WS_VISIBLE;
-    if (command != SW_HIDE && !wasVisible)
+    if (command != SW_HIDE && !wasVisible) {
+        // Shown: it and its children paint (an owner-drawn child through its parent).
         InvalidateRect(wnd, nullptr, true);
+        std::vector<HWND> children;
+        {
+            std::lock_guard guard(g_lock);
+            for (const auto& [h, c] : g_windows)
+                if (c->Parent == wnd && (c->Style & WS_CHILD))
+                    children.push_back(h);
+        }
+        for (HWND child : children)
+            InvalidateRect(child, nullptr, true);
+    }
     return wasVisible;
 }
 

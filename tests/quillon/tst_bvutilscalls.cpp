@@ -1,6 +1,7 @@
 // What the editor binds of the utility library: a link clicked in the text, the about form's web
 // address, and the menu's "关于 BV2000". The desktop's open operation is captured.
 
+#include "AboutBoxUnit.h"
 #include "AboutFormUnit.h"
 #include "Application.h"
 #include "MainFormTest.h"
@@ -10,7 +11,9 @@
 #include "Shell.h"
 #include "SoundOut.h"
 #include "TestSupport.h"
+#include "TextView.h"
 #include "USEVelaRes.h"
+#include "WindowService.h"
 
 #include <QApplication>
 #include <QTest>
@@ -60,6 +63,18 @@ private slots:
         FreeLibrary(sounds);
     }
 
+    void aRealClickOnADetectedLinkOpensIt() {
+        form->AreaTesto.SetText(QStringLiteral("文档见 http://a.example/x, 谢谢"));
+        TextView* view = form->AreaTesto.Editor();
+        const QPoint onLink = view->RectOf(12).center() + QPoint(3, 0);
+        const QPoint beside = view->RectOf(1).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, beside);
+        QVERIFY(opened.isEmpty());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onLink);
+        QCOMPARE(opened, QStringList{QStringLiteral("http://a.example/x")});
+        WaitForSoundEnd();
+    }
+
     void otherButtonsDoNothing() {
         form->AreaTesto.OnURLClick(QStringLiteral("http://a.example/"), TMouseButton::mbRight);
         form->AreaTesto.OnURLClick(QStringLiteral("http://a.example/"), TMouseButton::mbMiddle);
@@ -80,13 +95,21 @@ private slots:
     }
 
     // The maker's about box runs on its own and the call returns at once: the menu is still
-    // usable right after, at the level it was run from.
-    void makersAboutBoxReturnsAtOnce() {
+    // usable right after, at the level it was run from, while the box opens.
+    void makersAboutBoxOpensAndTheEditorGoesOn() {
         EnterMenuLevel(*form, 40);
         RunMenuCommand(*form, 3);
         QCOMPARE(MenuLevel, 40);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        QCOMPARE(form->MenuButton(3).Caption(), QStringLiteral("关于 BV2000"));
+        QTRY_VERIFY(AboutBoxWindow());
+        const HWND box = AboutBoxWindow();
+        QCOMPARE(GetWindowText(box), QStringLiteral("About Brenvik Works..."));
+        // The editor's menu goes on meanwhile.
+        RunMenuCommand(*form, 0);
+        QCOMPARE(MenuLevel, 0);
+        QVERIFY(IsWindow(box));
+        WidgetOf(box)->close();
+        QTRY_VERIFY(!AboutBoxWindow());
         QVERIFY(opened.isEmpty());
     }
 };
