@@ -1,20 +1,5 @@
 #include "AlphaTranspUnit.h"
 
-int ClassifyPlatform(uint32_t platformId, uint32_t major) {
-    if (platformId != PlatformNT)
-        return 5;
-    switch (major) {
-    case 3:
-        return 2;
-    case 4:
-        return 3;
-    case 5:
-        return 4;
-    default:
-        return 5;
-    }
-}
-
 TPlatformProbe ProbeWindowSystem() {
     return HasLayeredWindows() ? TPlatformProbe{PlatformNT, 5} : TPlatformProbe{};
 }

@@ -4,12 +4,6 @@ HINSTANCE LibraryInstance() {
     return ModuleOfAddress(reinterpret_cast<const void*>(&LibraryInstance));
 }
 
-TPoint CenteredIn(int64_t extentWidth, int64_t extentHeight, uint32_t width, uint32_t height) {
-    // C++ division truncates toward zero, as the placement wants.
-    return {static_cast<int>((extentWidth - static_cast<int64_t>(width)) / 2),
-            static_cast<int>((extentHeight - static_cast<int64_t>(height)) / 2)};
-}
-
 TPoint CenterInWorkArea(uint32_t width, uint32_t height) {
     const TRect area = WorkArea();
     return CenteredIn(area.Width(), area.Height(), width, height);

@@ -1,9 +1,10 @@
 #pragma once
 // What the library's units share: the library's own module, the maker's web address, and the two
-// placement rules of its windows. The placement arithmetic needs no window system.
+// placement rules of its windows (their arithmetic, window-free, is core/Placement.h).
 
 #include "DeviceContext.h"
 #include "ModuleHandles.h"
+#include "Placement.h"
 #include "Types.h"
 #include "WindowService.h"
 
@@ -14,10 +15,6 @@ HINSTANCE LibraryInstance();
 
 // The maker's home page, opened by GoBVURL and shown in the credits.
 inline constexpr char MakerWebSite[] = "http://www.brenvik.example/";
-
-// ((extent - size) / 2) for both axes in 64-bit arithmetic, truncating toward zero: negative for
-// a window larger than the extent.
-TPoint CenteredIn(int64_t extentWidth, int64_t extentHeight, uint32_t width, uint32_t height);
 
 // Where a window of width x height goes to sit in the middle of the work area's extent, measured
 // from the screen's origin (the work area's own left and top are not added).
