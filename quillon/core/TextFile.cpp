@@ -412,7 +412,8 @@ public:
     void Rewind(qsizetype offset) { m_pos = std::min(offset, m_bytes.size()); }
     qsizetype Read(char* out, qsizetype max) {
         const qsizetype n = std::min(max, m_bytes.size() - m_pos);
-        std::memcpy(out, m_bytes.data() + m_pos, size_t(n));
+        if (n > 0) // an empty text may have no bytes at all to point at
+            std::memcpy(out, m_bytes.data() + m_pos, size_t(n));
         m_pos += n;
         return n;
     }
