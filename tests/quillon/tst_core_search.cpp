@@ -158,7 +158,10 @@ private slots:
             const auto b =
                 search::ReplaceAll(buffer, needle, replacement, start, text.size() - start);
             QVERIFY2(buffer.Text() == slow.text, where);
-            QVERIFY2(b.count == slow.count && (slow.count == 0 || b.caret == slow.caret), where);
+            QVERIFY2(b.count == slow.count, where);
+            QVERIFY2(slow.count == 0 ||
+                         (b.caret == slow.caret && b.firstChange == slow.firstChange),
+                     where);
         }
     }
 
