@@ -1,5 +1,6 @@
 #include "TextArea.h"
 
+#include "Links.h"
 #include "QtBridge.h"
 #include "TextBuffer.h"
 #include "TextView.h"
@@ -65,8 +66,11 @@ TTextArea::TTextArea(TWinControl* parent)
         if (OnURLClick)
             OnURLClick(link, FromQtButton(button));
     };
-    view->linkFinder = [this](QStringView text) {
-        return LinkFinder ? LinkFinder(text) : std::vector<std::pair<qsizetype, qsizetype>>{};
+    view->linkFinder = [](QStringView text) {
+        std::vector<std::pair<qsizetype, qsizetype>> spans;
+        for (const LinkSpan& link : FindLinks(text))
+            spans.emplace_back(link.Start, link.Length);
+        return spans;
     };
 }
 

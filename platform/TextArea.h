@@ -11,8 +11,6 @@
 #include <QString>
 
 #include <functional>
-#include <utility>
-#include <vector>
 
 class TextBuffer;
 class TextView;
@@ -68,13 +66,10 @@ public:
     bool WordWrap() const { return m_wordWrap; }
     void SetWordWrap(bool wrap);
 
-    // Finds the links in a piece of text, as (offset, length) pairs; they are drawn underlined
-    // and a click on one reaches OnURLClick.
-    std::function<std::vector<std::pair<qsizetype, qsizetype>>(QStringView)> LinkFinder;
-
     TNotifyEvent OnChange;
     TKeyEvent OnKeyUp;
-    // A click on a link detected in the text: the link's text and the button.
+    // A click on a link detected in the text (web, mail and file addresses, drawn underlined):
+    // the link's text and the button.
     std::function<void(const QString& link, TMouseButton button)> OnURLClick;
 
     TextView* Editor() const;

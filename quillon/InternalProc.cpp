@@ -9,6 +9,7 @@
 #include "MainFormUnit.h"
 #include "Settings.h"
 #include "Shell.h"
+#include "TextBuffer.h"
 
 #include <QFileInfo>
 
@@ -17,16 +18,11 @@ TextFileFormat CurrentFileFormat = TextFileFormat::NewDocument();
 
 namespace {
 
-// Writes the whole text to the file, in the format the document came with.
+// Writes the whole text to the file, in the format the document came with and with every line
+// end as the buffer keeps it. Characters the old encoding cannot hold make the file UTF-8 from
+// now on.
 void WriteDocument(TMainForm& form, const QString& name) {
-    bool toUtf8 = false;
-    const QByteArray bytes = EncodeText(form.AreaTesto.Text(), CurrentFileFormat, &toUtf8);
-    WriteFileAtomically(name, bytes);
-    if (toUtf8) {
-        // Characters the old encoding cannot hold were typed: the file is UTF-8 from now on.
-        CurrentFileFormat.encoding = TextEncoding::Utf8;
-        CurrentFileFormat.bom = false;
-    }
+    SaveTextFile(name, form.AreaTesto.Buffer(), CurrentFileFormat);
 }
 
 } // namespace
@@ -39,8 +35,9 @@ void SetDocumentName(TMainForm& form, const QString& name) {
 
 void ClearDocument(TMainForm& form) {
     SetDocumentName(form, UntitledName);
-    form.AreaTesto.Clear();
     CurrentFileFormat = TextFileFormat::NewDocument();
+    form.AreaTesto.Buffer().SetDefaultLineEnd(CurrentFileFormat.lineEnd);
+    form.AreaTesto.Clear();
     form.AreaTesto.SetModified(false);
 }
 
@@ -50,9 +47,11 @@ void LoadDocument(TMainForm& form, const QString& name) {
                    {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbOK);
         return;
     }
-    DecodedText doc = DecodeText(ReadWholeFile(name));
-    form.AreaTesto.SetText(doc.text);
-    CurrentFileFormat = std::move(doc.format);
+    // Loaded apart first, so a file that fails half-way leaves the document as it was.
+    TextBuffer loaded;
+    TextFileFormat format = LoadTextFile(name, loaded);
+    form.AreaTesto.Buffer().Adopt(loaded);
+    CurrentFileFormat = std::move(format);
     SetDocumentName(form, name);
 }
 

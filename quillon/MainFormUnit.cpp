@@ -8,6 +8,7 @@
 #include "ProgramFunction.h"
 #include "SearchReplace.h"
 #include "Settings.h"
+#include "TextBuffer.h"
 #include "USEVelaRes.h"
 
 #include <QFileInfo>
@@ -522,13 +523,14 @@ void TMainForm::InformBelowWindow(const QString& message) {
 
 void TMainForm::FindNext(const QString& text) {
     const int start = SearchStart();
-    const int p = search::Find(AreaTesto.Text(), text, start, AreaTesto.TextLength() - start);
+    const TextBuffer& buffer = AreaTesto.Buffer();
+    const qsizetype p = buffer.Find(text, start, buffer.Length());
     if (p < 0) {
         InformBelowWindow(QStringLiteral("未发现搜索的字串!"));
         return;
     }
     AreaTesto.SetFocus();
-    AreaTesto.Select(p, static_cast<int>(text.size()));
+    AreaTesto.Select(int(p), static_cast<int>(text.size()));
 }
 
 void TMainForm::SearchButtonClick() {
@@ -545,21 +547,13 @@ void TMainForm::SRReplaceClick() {
 
 void TMainForm::SRReplaceAllClick() {
     const int start = SearchStart();
-    const QString before = AreaTesto.Text();
-    const search::ReplaceAllResult r = search::ReplaceAll(before, SRtts.Text(), ttr.Text(), start,
-                                                          static_cast<int>(before.size()) - start);
+    TextBuffer& buffer = AreaTesto.Buffer();
+    // One undoable step, however many replacements.
+    const search::BufferReplaceResult r =
+        search::ReplaceAll(buffer, SRtts.Text(), ttr.Text(), start, buffer.Length() - start);
     if (r.count > 0) {
-        // One undoable edit over the part that changed.
-        const int prefix = r.firstChange;
-        int suffix = 0;
-        const int maxSuffix = static_cast<int>(std::min(before.size(), r.text.size())) - prefix;
-        while (suffix < maxSuffix &&
-               before[before.size() - 1 - suffix] == r.text[r.text.size() - 1 - suffix])
-            ++suffix;
         AreaTesto.SetFocus();
-        AreaTesto.ReplaceRange(prefix, static_cast<int>(before.size()) - prefix - suffix,
-                               r.text.mid(prefix, r.text.size() - prefix - suffix));
-        AreaTesto.SetSelStart(r.caret);
+        AreaTesto.SetSelStart(int(r.caret));
     }
     InformBelowWindow(QStringLiteral("完成!"));
 }

@@ -5,6 +5,7 @@
 #include "MainFormUnit.h"
 #include "PrintLayout.h"
 #include "Printer.h"
+#include "TextBuffer.h"
 
 namespace {
 
@@ -43,9 +44,10 @@ void DrawBody(TCanvas& canvas, const TRect& rect, QStringView text,
 
 QStringList DocumentLines(TMainForm& form) {
     QStringList lines;
-    const int count = form.AreaTesto.LineCount();
-    for (int i = 0; i < count; ++i)
-        lines << form.AreaTesto.Line(i);
+    const TextBuffer& buffer = form.AreaTesto.Buffer();
+    const qsizetype count = buffer.Length() == 0 ? 0 : buffer.LineCount();
+    for (qsizetype i = 0; i < count; ++i)
+        lines << buffer.Line(i);
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
