@@ -4,6 +4,7 @@
 #include "ModuleHandles.h"
 #include "WindowService.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace {
@@ -73,6 +74,23 @@ int32_t HostWindowOpacity(void* wnd) {
                 opacity = qRound(w->windowOpacity() * 255);
         });
     return opacity;
+}
+
+void* HostActiveModalWindow(void) {
+    HWND wnd = nullptr;
+    RunOnGuiThread([&] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            wnd = WindowHandleOf(modal);
+    });
+    return wnd;
+}
+
+void* HostGetDlgItem(void* dialog, int32_t id) {
+    return GetDlgItem(Wnd(dialog), id);
+}
+
+intptr_t HostSendMessage(void* wnd, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    return SendMessage(Wnd(wnd), message, wparam, lparam);
 }
 
 void* HostGetProcAddress(void* module, const char* name) {

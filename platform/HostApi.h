@@ -33,6 +33,14 @@ void HostWorkArea(int32_t rect[4]);
 int32_t HostHasLayeredWindows(void);
 int32_t HostWindowOpacity(void* wnd);
 
+/* For a host that plays the user of a modal dialog from a second thread: the library's modal
+ * dialog now showing (null when none), one of its items by id, and a message sent to a window as
+ * its owner's thread takes it (BM_CLICK 0x00F5 presses a button, BM_GETCHECK 0x00F0 reads a
+ * check box, WM_CLOSE 0x0010 is the close box). */
+void* HostActiveModalWindow(void);
+void* HostGetDlgItem(void* dialog, int32_t id);
+intptr_t HostSendMessage(void* wnd, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
 /* Exports by name or by ordinal of a loaded module (a dlopen handle). */
 void* HostGetProcAddress(void* module, const char* name);
 void* HostGetProcAddressByOrdinal(void* module, uint16_t ordinal);
