@@ -2,9 +2,14 @@
 
 #include <QChar>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <unordered_map>
 
 namespace {
 
@@ -31,6 +36,75 @@ qsizetype NthBreak(QStringView text, qsizetype k) {
     }
 }
 
+// Case-insensitive search made fast for the usual needle: the code units that fold to the
+// needle's first one are few (a letter's two cases, now and then a third such as the Kelvin
+// sign), so candidates are found eight units at a time and only they are compared in full.
+class FoldedFinder {
+public:
+    explicit FoldedFinder(QStringView needle) : m_needle(needle) {
+        // The units that fold to another than themselves, by what they fold to; made once.
+        static const std::unordered_map<char16_t, std::vector<char16_t>> others = [] {
+            std::unordered_map<char16_t, std::vector<char16_t>> map;
+            for (char32_t u = 0; u < 0x10000; ++u)
+                if (!QChar::isSurrogate(u) && QChar::toCaseFolded(char16_t(u)) != u)
+                    map[QChar::toCaseFolded(char16_t(u))].push_back(char16_t(u));
+            return map;
+        }();
+        const char16_t first = needle.front().unicode();
+        if (QChar::isSurrogate(first))
+            return;
+        const char16_t folded = QChar::toCaseFolded(first);
+        m_firsts[m_count++] = folded;
+        if (const auto found = others.find(folded); found != others.end()) {
+            if (found->second.size() + 1 > std::size(m_firsts)) {
+                m_count = 0; // too many to scan for: Qt's own search does it
+                return;
+            }
+            for (char16_t u : found->second)
+                m_firsts[m_count++] = u;
+        }
+    }
+
+    qsizetype IndexIn(QStringView hay) const {
+        if (m_count == 0)
+            return hay.indexOf(m_needle, 0, Qt::CaseInsensitive);
+        const qsizetype n = m_needle.size();
+        const qsizetype last = hay.size() - n; // the last place a match can start
+        const char16_t* p = hay.utf16();
+        qsizetype i = 0;
+        auto matchesAt = [&](qsizetype at) {
+            return hay.sliced(at, n).compare(m_needle, Qt::CaseInsensitive) == 0;
+        };
+#ifdef __SSE2__
+        __m128i wanted[4];
+        for (std::size_t k = 0; k < m_count; ++k)
+            wanted[k] = _mm_set1_epi16(short(m_firsts[k]));
+        for (; i + 8 <= last + 1; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            __m128i hit = _mm_cmpeq_epi16(v, wanted[0]);
+            for (std::size_t k = 1; k < m_count; ++k)
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, wanted[k]));
+            unsigned mask = unsigned(_mm_movemask_epi8(hit));
+            while (mask) {
+                const qsizetype at = i + std::countr_zero(mask) / 2;
+                if (matchesAt(at))
+                    return at;
+                mask &= ~(3u << (std::countr_zero(mask) & ~1));
+            }
+        }
+#endif
+        for (; i <= last; ++i)
+            if (std::find(m_firsts, m_firsts + m_count, p[i]) != m_firsts + m_count && matchesAt(i))
+                return i;
+        return -1;
+    }
+
+private:
+    QStringView m_needle;
+    char16_t m_firsts[4] = {};
+    std::size_t m_count = 0;
+};
+
 } // namespace
 
 struct TextBuffer::Chunk {
@@ -45,6 +119,16 @@ struct TextBuffer::Edit {
     std::vector<LineEnd> removedEnds;
     QString inserted;
     std::vector<LineEnd> insertedEnds;
+    // Edits of one ReplaceMany share a number and are undone and redone together; pos is then
+    // the position before any of them.
+    int batch = 0;
+};
+
+struct TextBuffer::BatchOp {
+    qsizetype pos = 0;
+    qsizetype length = 0;
+    QString text;
+    std::span<const LineEnd> ends;
 };
 
 struct TextBuffer::Step {
@@ -467,6 +551,192 @@ void TextBuffer::Notify(const TextChange& change) {
         listener(change);
 }
 
+// --- Many edits at once ------------------------------------------------------------------------
+
+// Rebuilds the chunk array in one pass: untouched chunks move over as they are, touched ones are
+// copied with their edits into fresh chunks of the target size.
+void TextBuffer::RawBatch(std::span<const BatchOp> ops, std::vector<Edit>* record) {
+    std::vector<Chunk> out;
+    out.reserve(m_chunks.size() + 16);
+    Chunk cur;
+    auto flush = [&] {
+        if (!cur.text.isEmpty())
+            out.push_back(std::move(cur));
+        cur = Chunk{};
+    };
+    auto put = [&](QStringView text, std::span<const LineEnd> ends) {
+        std::size_t e = 0;
+        while (!text.isEmpty()) {
+            if (cur.text.isEmpty())
+                cur.text.reserve(ChunkTarget);
+            const qsizetype take = std::min(text.size(), ChunkTarget - cur.text.size());
+            const QStringView piece = text.first(take);
+            const std::size_t n = std::size_t(CountBreaks(piece));
+            cur.text.append(piece);
+            cur.ends.insert(cur.ends.end(), ends.begin() + std::ptrdiff_t(e),
+                            ends.begin() + std::ptrdiff_t(e + n));
+            e += n;
+            text = text.sliced(take);
+            if (cur.text.size() >= ChunkTarget)
+                flush();
+        }
+    };
+
+    std::size_t ci = 0; // the old chunk, the offset in it and the breaks before that offset
+    qsizetype co = 0;
+    std::size_t eo = 0;
+    qsizetype dp = 0; // position in the old text
+    auto walk = [&](qsizetype target, Edit* capture) {
+        while (dp < target && ci < m_chunks.size()) {
+            Chunk& c = m_chunks[ci];
+            const qsizetype size = c.text.size();
+            const qsizetype n = std::min(size - co, target - dp);
+            if (!capture && co == 0 && n == c.text.size()) {
+                // A whole chunk: moved, or joined to a small piece in the making.
+                if (!cur.text.isEmpty() && cur.text.size() + n <= ChunkMax) {
+                    cur.text.append(c.text);
+                    cur.ends.insert(cur.ends.end(), c.ends.begin(), c.ends.end());
+                    if (cur.text.size() >= ChunkTarget)
+                        flush();
+                } else {
+                    flush();
+                    out.push_back(std::move(c));
+                }
+            } else {
+                const QStringView piece = QStringView(c.text).sliced(co, n);
+                const std::size_t k = std::size_t(CountBreaks(piece));
+                const std::span<const LineEnd> ends(c.ends.data() + eo, k);
+                if (capture) {
+                    capture->removed.append(piece);
+                    capture->removedEnds.insert(capture->removedEnds.end(), ends.begin(),
+                                                ends.end());
+                } else {
+                    put(piece, ends);
+                }
+                eo += k;
+            }
+            co += n;
+            dp += n;
+            if (co == size) {
+                ++ci;
+                co = 0;
+                eo = 0;
+            }
+        }
+    };
+
+    qsizetype delta = 0;
+    qsizetype breaks = 0;
+    for (const BatchOp& op : ops) {
+        walk(op.pos, nullptr);
+        Edit* edit = nullptr;
+        if (record) {
+            record->emplace_back();
+            edit = &record->back();
+            edit->pos = op.pos;
+        }
+        Edit scratch;
+        walk(op.pos + op.length, edit ? edit : &scratch);
+        const Edit& gone = edit ? *edit : scratch;
+        breaks += qsizetype(op.ends.size()) - qsizetype(gone.removedEnds.size());
+        delta += op.text.size() - op.length;
+        put(op.text, op.ends);
+        if (edit) {
+            edit->inserted = op.text;
+            edit->insertedEnds.assign(op.ends.begin(), op.ends.end());
+        }
+    }
+    walk(m_length, nullptr);
+    flush();
+    if (out.empty())
+        out.emplace_back();
+    m_chunks = std::move(out);
+    m_length += delta;
+    m_breaks += breaks;
+    RebuildTrees();
+}
+
+void TextBuffer::ApplyBatch(std::span<const BatchOp> ops, std::vector<Edit>* record) {
+    if (ops.empty())
+        return;
+    TextChange change;
+    change.position = ops.front().pos;
+    change.firstLine = LineOfPosition(change.position);
+    const qsizetype oldEnd = ops.back().pos + ops.back().length;
+    const qsizetype breaksBefore = m_breaks;
+    const qsizetype lengthBefore = m_length;
+    RawBatch(ops, record);
+    change.removed = oldEnd - change.position;
+    change.inserted = change.removed + (m_length - lengthBefore);
+    change.linesAdded = m_breaks - breaksBefore;
+    Notify(change);
+}
+
+void TextBuffer::ReplaceMany(std::span<const Replacement> replacements) {
+    if (replacements.empty())
+        return;
+    // Normalized texts first: each break takes the line end of the line it lands in.
+    std::vector<QString> texts(replacements.size());
+    std::vector<std::vector<LineEnd>> ends(replacements.size());
+    std::vector<BatchOp> ops(replacements.size());
+    qsizetype previousEnd = 0;
+    for (std::size_t i = 0; i < replacements.size(); ++i) {
+        const Replacement& r = replacements[i];
+        const qsizetype pos = std::clamp<qsizetype>(r.pos, previousEnd, m_length);
+        const qsizetype length = std::clamp<qsizetype>(r.length, 0, m_length - pos);
+        if (r.text.contains(u'\n') || r.text.contains(u'\r') ||
+            r.text.contains(QChar::ParagraphSeparator))
+            Normalize(r.text, LineEndOf(LineOfPosition(pos)), texts[i], ends[i]);
+        else
+            texts[i] = r.text;
+        ops[i] = {pos, length, texts[i], ends[i]};
+        previousEnd = pos + length;
+    }
+    std::vector<Edit> record;
+    record.reserve(ops.size());
+    ApplyBatch(ops, &record);
+    const int batch = m_nextBatch++;
+    for (Edit& e : record)
+        e.batch = batch;
+    // One step: the first edit opens it (or joins the open transaction), the rest follow.
+    BeginTransaction();
+    Record(std::move(record.front()), false);
+    std::vector<Edit>& step = m_history.back().edits;
+    step.insert(step.end(), std::make_move_iterator(record.begin() + 1),
+                std::make_move_iterator(record.end()));
+    EndTransaction();
+}
+
+// Undoes (or redoes) the edits of one batch, from..to in the step's order, and returns where the
+// walk stopped.
+template <typename It> It TextBuffer::ReplayBatch(It from, It to, bool undo, qsizetype* caret) {
+    const int batch = from->batch;
+    It end = from;
+    while (end != to && end->batch == batch)
+        ++end;
+    // Gather them in text order; undo works in the positions after the batch.
+    std::vector<const Edit*> edits;
+    for (It it = from; it != end; ++it)
+        edits.push_back(&*it);
+    if (undo) // undo walks the step backwards
+        std::reverse(edits.begin(), edits.end());
+    std::vector<BatchOp> ops;
+    ops.reserve(edits.size());
+    qsizetype shift = 0;
+    for (const Edit* e : edits) {
+        if (undo) {
+            ops.push_back({e->pos + shift, e->inserted.size(), e->removed, e->removedEnds});
+            shift += e->inserted.size() - e->removed.size();
+        } else {
+            ops.push_back({e->pos, e->removed.size(), e->inserted, e->insertedEnds});
+        }
+    }
+    ApplyBatch(ops, nullptr);
+    const BatchOp& last = ops.back();
+    *caret = last.pos + last.text.size();
+    return end;
+}
+
 // --- Undo --------------------------------------------------------------------------------------
 
 bool TextBuffer::CanUndo() const {
@@ -483,7 +753,11 @@ qsizetype TextBuffer::Undo() {
     m_typingOpen = false;
     const Step& step = m_history[--m_done];
     qsizetype caret = -1;
-    for (auto it = step.edits.rbegin(); it != step.edits.rend(); ++it) {
+    for (auto it = step.edits.rbegin(); it != step.edits.rend();) {
+        if (it->batch != 0) {
+            it = ReplayBatch(it, step.edits.rend(), true, &caret);
+            continue;
+        }
         TextChange change;
         change.position = it->pos;
         change.removed = it->inserted.size();
@@ -494,6 +768,7 @@ qsizetype TextBuffer::Undo() {
         RawInsert(it->pos, it->removed, it->removedEnds);
         caret = it->pos + it->removed.size();
         Notify(change);
+        ++it;
     }
     return caret;
 }
@@ -504,7 +779,12 @@ qsizetype TextBuffer::Redo() {
     m_typingOpen = false;
     const Step& step = m_history[m_done++];
     qsizetype caret = -1;
-    for (const Edit& e : step.edits) {
+    for (auto it = step.edits.begin(); it != step.edits.end();) {
+        if (it->batch != 0) {
+            it = ReplayBatch(it, step.edits.end(), false, &caret);
+            continue;
+        }
+        const Edit& e = *it++;
         TextChange change;
         change.position = e.pos;
         change.removed = e.removed.size();
@@ -645,8 +925,11 @@ qsizetype TextBuffer::Find(QStringView needle, qsizetype from, qsizetype to, Qt:
     if (n == 0 || to - from < n)
         return -1;
 
-    // Segments are searched one by one; a match across an edge is looked for in a small window
-    // of n - 1 units either side of it.
+    if (!backward)
+        return FindForward(needle, from, to, cs);
+
+    // Backwards, from the last segment to the first; a match across an edge is looked for in a
+    // small window of n - 1 units either side of it.
     struct Segment {
         qsizetype pos;
         QStringView view;
@@ -657,47 +940,63 @@ qsizetype TextBuffer::Find(QStringView needle, qsizetype from, qsizetype to, Qt:
         segments.push_back({pos, view});
         pos += view.size();
     });
-
     QString window;
-    auto edgeMatch = [&](std::size_t i) -> qsizetype {
-        // The window around the edge in front of segment i: up to n - 1 units before and after.
-        qsizetype start = segments[i].pos;
-        window.clear();
-        for (std::size_t j = i; j-- > 0 && window.size() < n - 1;) {
-            const QStringView v = segments[j].view;
-            const qsizetype take = std::min(v.size(), n - 1 - window.size());
-            window.prepend(v.last(take));
-            start -= take;
-        }
-        const qsizetype before = window.size();
-        for (std::size_t j = i; j < segments.size() && window.size() < before + n - 1; ++j) {
-            const QStringView v = segments[j].view;
-            window.append(v.first(std::min(v.size(), before + n - 1 - window.size())));
-        }
-        const qsizetype hit = backward ? QStringView(window).lastIndexOf(needle, -1, cs)
-                                       : QStringView(window).indexOf(needle, 0, cs);
-        // Only a match that crosses the edge is new here.
-        return hit >= 0 && hit < before && hit + n > before ? start + hit : -1;
-    };
-
-    if (!backward) {
-        for (std::size_t i = 0; i < segments.size(); ++i) {
-            if (i > 0)
-                if (const qsizetype hit = edgeMatch(i); hit >= 0)
-                    return hit;
-            const qsizetype hit = segments[i].view.indexOf(needle, 0, cs);
-            if (hit >= 0)
-                return segments[i].pos + hit;
-        }
-        return -1;
-    }
     for (std::size_t i = segments.size(); i-- > 0;) {
-        if (i + 1 < segments.size())
-            if (const qsizetype hit = edgeMatch(i + 1); hit >= 0)
-                return hit;
+        if (i + 1 < segments.size()) {
+            const QStringView here = segments[i].view;
+            const qsizetype before = std::min(here.size(), n - 1);
+            window = here.last(before).toString();
+            for (std::size_t j = i + 1; j < segments.size() && window.size() < before + n - 1; ++j)
+                window.append(segments[j].view.first(
+                    std::min(segments[j].view.size(), before + n - 1 - window.size())));
+            const qsizetype hit = QStringView(window).lastIndexOf(needle, -1, cs);
+            if (hit >= 0 && hit < before)
+                return segments[i + 1].pos - before + hit;
+        }
         const qsizetype hit = segments[i].view.lastIndexOf(needle, -1, cs);
         if (hit >= 0)
             return segments[i].pos + hit;
+    }
+    return -1;
+}
+
+// Walks the chunks from `from` and stops at the first match: the cost is what lies before it.
+// A match across the edge into a chunk is looked for in the last n - 1 units before the edge
+// joined to the first n - 1 after it.
+qsizetype TextBuffer::FindForward(QStringView needle, qsizetype from, qsizetype to,
+                                  Qt::CaseSensitivity cs) const {
+    const qsizetype n = needle.size();
+    const FoldedFinder folded(needle);
+    auto indexIn = [&](QStringView hay) {
+        return cs == Qt::CaseInsensitive ? folded.IndexIn(hay) : hay.indexOf(needle);
+    };
+    qsizetype offset = 0;
+    std::size_t chunk = std::size_t(ChunkAt(from, &offset));
+    qsizetype pos = from;
+    QString carry; // the last n - 1 units before pos
+    QString window;
+    for (; pos < to && chunk < m_chunks.size(); ++chunk, offset = 0) {
+        const QString& text = m_chunks[chunk].text;
+        const qsizetype take = std::min(text.size() - offset, to - pos);
+        if (take <= 0)
+            continue;
+        const QStringView view = QStringView(text).sliced(offset, take);
+        if (!carry.isEmpty()) {
+            window = carry;
+            window.append(view.first(std::min(view.size(), n - 1)));
+            const qsizetype hit = indexIn(window);
+            if (hit >= 0 && hit < carry.size())
+                return pos - carry.size() + hit;
+        }
+        if (const qsizetype hit = indexIn(view); hit >= 0)
+            return pos + hit;
+        if (view.size() >= n - 1) {
+            carry = view.last(n - 1).toString();
+        } else {
+            carry.append(view);
+            carry = carry.right(n - 1);
+        }
+        pos += take;
     }
     return -1;
 }

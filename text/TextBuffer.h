@@ -89,6 +89,17 @@ public:
     qsizetype Remove(qsizetype pos, qsizetype length);
     qsizetype Replace(qsizetype pos, qsizetype length, QStringView text);
 
+    // Many replacements at once, each at its position in the text as it is now: sorted, not
+    // overlapping. One pass over the chunks they touch, one undo step (or part of the open
+    // transaction), one change notice spanning them all. Breaks in the new texts take the line
+    // end of the line they land in, as with Replace.
+    struct Replacement {
+        qsizetype pos = 0;
+        qsizetype length = 0;
+        QString text; // shared, so a thousand equal replacements hold one copy
+    };
+    void ReplaceMany(std::span<const Replacement> replacements);
+
     // Groups every edit until the matching End into one undo step; nests.
     void BeginTransaction();
     void EndTransaction();
@@ -145,10 +156,16 @@ private:
     qsizetype ChunkOfBreak(qsizetype breakIndex, qsizetype* breaksBefore) const;
     qsizetype ChunkStart(qsizetype chunk) const;
     void RebuildTrees();
+    qsizetype FindForward(QStringView needle, qsizetype from, qsizetype to,
+                          Qt::CaseSensitivity cs) const;
     void ChunkChanged(qsizetype chunk, qsizetype units, qsizetype breaks);
     qsizetype Change(qsizetype pos, qsizetype length, QStringView text, bool mergeTyping);
     void Normalize(QStringView text, LineEnd end, QString& out, std::vector<LineEnd>& ends) const;
     void RawInsert(qsizetype pos, QStringView text, std::span<const LineEnd> ends);
+    struct BatchOp;
+    void RawBatch(std::span<const BatchOp> ops, std::vector<Edit>* record);
+    void ApplyBatch(std::span<const BatchOp> ops, std::vector<Edit>* record);
+    template <typename It> It ReplayBatch(It from, It to, bool undo, qsizetype* caret);
     void RawRemove(qsizetype pos, qsizetype length, QString* text, std::vector<LineEnd>* ends);
     void Apply(qsizetype pos, qsizetype removeLength, QStringView text,
                std::span<const LineEnd> ends, bool mergeTyping);
@@ -172,6 +189,7 @@ private:
     int m_transactionDepth = 0;
     bool m_transactionOpened = false;
     bool m_typingOpen = false; // the last step may take more typing
+    int m_nextBatch = 1;
 
     std::vector<std::pair<int, Listener>> m_listeners;
     int m_nextListener = 1;

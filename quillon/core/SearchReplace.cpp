@@ -350,12 +350,16 @@ BufferReplaceResult ReplaceAll(TextBuffer& buffer, QStringView needle, QStringVi
                  s, r, start, end);
     plan.Run();
 
-    // Back to front, so that every edit's position still holds when it is made.
+    // All at once, in one pass over the text.
     const auto& edits = plan.Edits();
-    buffer.BeginTransaction();
-    for (std::size_t i = edits.size(); i-- > 0;)
-        buffer.Replace(edits[i].from, edits[i].to - edits[i].from, plan.TextOf(i));
-    buffer.EndTransaction();
+    std::vector<TextBuffer::Replacement> replacements(edits.size());
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        // Most new texts are the replacement itself, and then share its one copy.
+        const QStringView text = plan.TextOf(i);
+        replacements[i] = {edits[i].from, edits[i].to - edits[i].from,
+                           text == QStringView(r) ? r : text.toString()};
+    }
+    buffer.ReplaceMany(replacements);
 
     result.count = plan.Count();
     result.caret = std::min(plan.Caret(), buffer.Length());

@@ -148,6 +148,27 @@ void TestTextBuffer::matchesModelUnderRandomEdits() {
             beginEdit();
             m.Edit(pos, n, {});
             buf.Remove(pos, n);
+        } else if (op < 68) {
+            // Several replacements at once, sorted and apart.
+            std::vector<TextBuffer::Replacement> many;
+            std::vector<QString> texts;
+            texts.reserve(8);
+            qsizetype at = 0;
+            for (int k = rng.bounded(1, 8); k > 0 && at < len; --k) {
+                at += rng.bounded(int(std::min<qsizetype>(len - at, 3000)) + 1);
+                const qsizetype n = rng.bounded(int(std::min<qsizetype>(len - at, 6)) + 1);
+                texts.push_back(RandomText(rng, 6));
+                many.push_back({at, n, texts.back()});
+                at += n;
+            }
+            if (many.empty() || std::all_of(many.begin(), many.end(), [](const auto& r) {
+                    return r.length == 0 && r.text.isEmpty();
+                }))
+                continue;
+            beginEdit();
+            for (auto r = many.rbegin(); r != many.rend(); ++r)
+                m.Edit(r->pos, r->length, r->text);
+            buf.ReplaceMany(many);
         } else if (op < 72) {
             const qsizetype pos = rng.bounded(int(len));
             const qsizetype n = 1 + rng.bounded(int(std::min<qsizetype>(len - pos, 10)));
@@ -323,6 +344,9 @@ void TestTextBuffer::findAcrossChunkEdges() {
     QCOMPARE(buf.Find(u"AB", 0, buf.Length()), 10);
     QCOMPARE(buf.Find(u"AB", 0, buf.Length(), Qt::CaseInsensitive, true), 30000);
     QCOMPARE(buf.Find(u"", 0, buf.Length()), -1);
+    // Letters that fold to the same as the needle's first one count, as everywhere else in Qt.
+    buf.Replace(20000, 6, u"\u212Aelvin");
+    QCOMPARE(buf.Find(u"KELVIN", 0, buf.Length()), 20000);
 }
 
 void TestTextBuffer::changeNoticesDescribeEachEdit() {
