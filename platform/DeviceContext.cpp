@@ -98,31 +98,18 @@ bool EndPaint(HWND wnd, const TPaintStruct& paint) {
 namespace {
 
 bool ToRasterOp(uint32_t rop, TRasterOp& op) {
-    switch (rop) {
-    case SRCCOPY:
-        op = TRasterOp::ropSrcCopy;
-        return true;
-    case SRCAND:
-        op = TRasterOp::ropSrcAnd;
-        return true;
-    case SRCINVERT:
-        op = TRasterOp::ropSrcInvert;
-        return true;
-    case PATCOPY:
-        op = TRasterOp::ropPatCopy;
-        return true;
-    case PATINVERT:
-        op = TRasterOp::ropPatInvert;
-        return true;
-    case WHITENESS:
-        op = TRasterOp::ropWhiteness;
-        return true;
-    case BLACKNESS:
-        op = TRasterOp::ropBlackness;
-        return true;
-    default:
-        return false;
-    }
+    static const std::pair<uint32_t, TRasterOp> codes[] = {
+        {SRCCOPY, TRasterOp::ropSrcCopy},     {SRCAND, TRasterOp::ropSrcAnd},
+        {SRCINVERT, TRasterOp::ropSrcInvert}, {PATCOPY, TRasterOp::ropPatCopy},
+        {PATINVERT, TRasterOp::ropPatInvert}, {WHITENESS, TRasterOp::ropWhiteness},
+        {BLACKNESS, TRasterOp::ropBlackness},
+    };
+    for (const auto& [code, value] : codes)
+        if (code == rop) {
+            op = value;
+            return true;
+        }
+    return false;
 }
 
 bool UsesSource(TRasterOp op) {

@@ -485,6 +485,23 @@ HWND CreateDialogWindow(const TDialogTemplate& dialog, HWND owner, WNDPROC proc)
 
 using namespace winservice;
 
+namespace {
+
+// Runs `work(record, widget)` on the GUI thread for a window that has its widget; its answer, or
+// false for no such window.
+template <typename F> bool WithWidget(HWND wnd, F work) {
+    const auto w = Find(wnd);
+    bool answer = false;
+    if (w)
+        RunOnGuiThread([&] {
+            if (QWidget* widget = w->Widget)
+                answer = work(*w, widget);
+        });
+    return answer;
+}
+
+} // namespace
+
 // ---- The GUI thread
 
 bool EnsureGuiThread() {
@@ -631,130 +648,88 @@ bool ShowWindow(HWND wnd, int command) {
 }
 
 bool IsWindowVisible(HWND wnd) {
-    const auto w = Find(wnd);
-    bool visible = false;
-    if (w)
-        RunOnGuiThread([&] { visible = w->Widget && w->Widget->isVisible(); });
-    return visible;
+    return WithWidget(wnd, [](Window&, QWidget* widget) { return widget->isVisible(); });
 }
 
 bool SetForegroundWindow(HWND wnd) {
-    const auto w = Find(wnd);
-    bool ok = false;
-    if (w)
-        RunOnGuiThread([&] {
-            QWidget* widget = w->Widget;
-            if (!widget || !widget->isWindow())
-                return;
-            widget->show();
-            widget->raise();
-            widget->activateWindow();
-            ok = true;
-        });
-    return ok;
+    return WithWidget(wnd, [](Window&, QWidget* widget) {
+        if (!widget->isWindow())
+            return false;
+        widget->show();
+        widget->raise();
+        widget->activateWindow();
+        return true;
+    });
 }
 
 bool SetFocus(HWND wnd) {
-    const auto w = Find(wnd);
-    if (!w)
-        return false;
-    RunOnGuiThread([&] {
-        if (QWidget* widget = w->Widget)
-            widget->setFocus(Qt::OtherFocusReason);
+    return WithWidget(wnd, [](Window&, QWidget* widget) {
+        widget->setFocus(Qt::OtherFocusReason);
+        return true;
     });
-    return true;
 }
 
 bool SetWindowText(HWND wnd, const QString& text) {
-    const auto w = Find(wnd);
-    if (!w)
-        return false;
-    RunOnGuiThread([&] {
-        QWidget* widget = w->Widget;
+    return WithWidget(wnd, [&](Window&, QWidget* widget) {
         if (auto* b = qobject_cast<QAbstractButton*>(widget))
             b->setText(text);
         else if (auto* g = qobject_cast<QGroupBox*>(widget))
             g->setTitle(text);
-        else if (widget)
+        else
             widget->setWindowTitle(text);
+        return true;
     });
-    return true;
 }
 
 QString GetWindowText(HWND wnd) {
-    const auto w = Find(wnd);
     QString text;
-    if (w)
-        RunOnGuiThread([&] {
-            QWidget* widget = w->Widget;
-            if (auto* b = qobject_cast<QAbstractButton*>(widget))
-                text = b->text();
-            else if (auto* g = qobject_cast<QGroupBox*>(widget))
-                text = g->title();
-            else if (widget)
-                text = widget->windowTitle();
-        });
+    WithWidget(wnd, [&](Window&, QWidget* widget) {
+        if (auto* b = qobject_cast<QAbstractButton*>(widget))
+            text = b->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(widget))
+            text = g->title();
+        else
+            text = widget->windowTitle();
+        return true;
+    });
     return text;
 }
 
 bool GetWindowRect(HWND wnd, TRect& rect) {
-    const auto w = Find(wnd);
-    bool ok = false;
-    if (w)
-        RunOnGuiThread([&] {
-            QWidget* widget = w->Widget;
-            if (!widget)
-                return;
-            if (widget->isWindow()) {
-                QRect outer = widget->frameGeometry();
-                if (HasCaption(*w) && outer.size() == widget->size())
-                    // Not shown yet, or no window manager: the classic frame.
-                    outer.adjust(-FrameBorder, -FrameBorder - CaptionHeight(w->ExStyle),
-                                 FrameBorder, FrameBorder);
-                rect = bridge::FromQRect(outer);
-            } else {
-                rect = bridge::FromQRect(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
-            }
-            ok = true;
-        });
-    return ok;
+    return WithWidget(wnd, [&](Window& w, QWidget* widget) {
+        if (!widget->isWindow()) {
+            rect = bridge::FromQRect(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+            return true;
+        }
+        QRect outer = widget->frameGeometry();
+        if (HasCaption(w) && outer.size() == widget->size())
+            // Not shown yet, or no window manager: the classic frame.
+            outer.adjust(-FrameBorder, -FrameBorder - CaptionHeight(w.ExStyle), FrameBorder,
+                         FrameBorder);
+        rect = bridge::FromQRect(outer);
+        return true;
+    });
 }
 
 bool GetClientRect(HWND wnd, TRect& rect) {
-    const auto w = Find(wnd);
-    bool ok = false;
-    if (w)
-        RunOnGuiThread([&] {
-            if (QWidget* widget = w->Widget) {
-                rect = {0, 0, widget->width(), widget->height()};
-                ok = true;
-            }
-        });
-    return ok;
+    return WithWidget(wnd, [&](Window&, QWidget* widget) {
+        rect = {0, 0, widget->width(), widget->height()};
+        return true;
+    });
 }
 
 bool SetWindowPos(HWND wnd, HWND, int x, int y, int width, int height, uint32_t flags) {
-    const auto w = Find(wnd);
-    bool ok = false;
-    if (w)
-        RunOnGuiThread([&] {
-            QWidget* widget = w->Widget;
-            if (!widget)
-                return;
-            if (!(flags & SWP_NOSIZE)) {
-                const QSize client = widget->isWindow()
-                                         ? ClientSizeOf(*w, width, height)
-                                         : QSize(std::max(0, width), std::max(0, height));
-                if (widget->isWindow())
-                    widget->setFixedSize(client);
-                else
-                    widget->resize(client);
-            }
-            if (!(flags & SWP_NOMOVE))
-                widget->move(x, y);
-            ok = true;
-        });
-    return ok;
+    return WithWidget(wnd, [&](Window& w, QWidget* widget) {
+        if (!(flags & SWP_NOSIZE)) {
+            if (widget->isWindow())
+                widget->setFixedSize(ClientSizeOf(w, width, height));
+            else
+                widget->resize(std::max(0, width), std::max(0, height));
+        }
+        if (!(flags & SWP_NOMOVE))
+            widget->move(x, y);
+        return true;
+    });
 }
 
 bool MoveWindow(HWND wnd, int x, int y, int width, int height) {
@@ -787,19 +762,15 @@ bool HasLayeredWindows() {
 }
 
 bool SetLayeredWindowAttributes(HWND wnd, TColor, uint8_t alpha, uint32_t flags) {
-    const auto w = Find(wnd);
-    if (!w || !(GetWindowLong(wnd, GWL_EXSTYLE) & WS_EX_LAYERED) || !HasLayeredWindows())
+    if (!(GetWindowLong(wnd, GWL_EXSTYLE) & WS_EX_LAYERED) || !HasLayeredWindows())
         return false;
-    bool ok = false;
-    RunOnGuiThread([&] {
-        QWidget* widget = w->Widget;
-        if (!widget || !widget->isWindow())
-            return;
+    return WithWidget(wnd, [&](Window&, QWidget* widget) {
+        if (!widget->isWindow())
+            return false;
         if (flags & LWA_ALPHA)
             widget->setWindowOpacity(alpha / 255.0);
-        ok = true;
+        return true;
     });
-    return ok;
 }
 
 // ---- Painting requests
