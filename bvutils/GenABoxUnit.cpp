@@ -19,12 +19,16 @@ struct TSplash {
     uint16_t Width = 0;
     uint16_t Height = 0;
 };
-std::map<HWND, TSplash> Splashes;
+// Never torn down: a splash its caller never destroyed is simply left at the process's end.
+std::map<HWND, TSplash>& Splashes() {
+    static auto* splashes = new std::map<HWND, TSplash>;
+    return *splashes;
+}
 
 void PaintSplash(HWND wnd) {
     std::lock_guard guard(SplashLock);
-    const auto it = Splashes.find(wnd);
-    if (it == Splashes.end())
+    const auto it = Splashes().find(wnd);
+    if (it == Splashes().end())
         return;
     HDC dc = GetDC(wnd);
     TPaintStruct ps;
@@ -42,7 +46,7 @@ LRESULT SplashProc(HWND wnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DESTROY: {
         std::lock_guard guard(SplashLock);
-        Splashes.erase(wnd); // frees the canvas
+        Splashes().erase(wnd); // frees the canvas
         return 0;
     }
     default:
@@ -79,7 +83,7 @@ HWND SplashScreen(HWND parent, TCanvas* source, uint16_t width, uint16_t height)
         return nullptr;
     {
         std::lock_guard guard(SplashLock);
-        Splashes[wnd] = std::move(splash);
+        Splashes()[wnd] = std::move(splash);
     }
     SplashWnd = wnd;
     InvalidateRect(wnd, nullptr, true);

@@ -280,19 +280,23 @@ struct HICON__ {
 namespace {
 
 std::mutex g_iconLock;
-std::set<HICON> g_icons;
+// Never torn down, like the icons a host may still hold at its exit.
+std::set<HICON>& Icons() {
+    static auto* icons = new std::set<HICON>;
+    return *icons;
+}
 
 HICON Keep(QImage image) {
     auto* icon = new HICON__{std::move(image)};
     std::lock_guard guard(g_iconLock);
-    g_icons.insert(icon);
+    Icons().insert(icon);
     return icon;
 }
 
 // The icon's image, if it is one of ours and alive.
 bool ImageOf(HICON icon, QImage& image) {
     std::lock_guard guard(g_iconLock);
-    if (!g_icons.count(icon))
+    if (!Icons().count(icon))
         return false;
     image = icon->Image;
     return true;
@@ -336,7 +340,7 @@ bool DrawIcon(HDC dc, int x, int y, HICON icon) {
 bool DestroyIcon(HICON icon) {
     {
         std::lock_guard guard(g_iconLock);
-        if (!g_icons.erase(icon))
+        if (!Icons().erase(icon))
             return false;
     }
     delete icon;

@@ -43,15 +43,26 @@ struct Queue {
     std::deque<Item> Items;
 };
 
+// The tables live as long as the process and are never torn down: windows may still be alive
+// while a host's exit runs, and loading the library does no work.
 std::mutex g_lock;
-std::map<QString, TWndClass> g_classes; // by lower-case name
-std::unordered_map<HWND, std::shared_ptr<Window>> g_windows;
 uintptr_t g_nextHandle = 0x10000;
-std::map<std::thread::id, std::shared_ptr<Queue>> g_queues;
+std::map<QString, TWndClass>& Classes() { // by lower-case name
+    static auto* classes = new std::map<QString, TWndClass>;
+    return *classes;
+}
+std::unordered_map<HWND, std::shared_ptr<Window>>& Windows() {
+    static auto* windows = new std::unordered_map<HWND, std::shared_ptr<Window>>;
+    return *windows;
+}
+std::map<std::thread::id, std::shared_ptr<Queue>>& Queues() {
+    static auto* queues = new std::map<std::thread::id, std::shared_ptr<Queue>>;
+    return *queues;
+}
 
 std::shared_ptr<Queue> QueueOf(std::thread::id thread) {
     std::lock_guard guard(g_lock);
-    auto& q = g_queues[thread];
+    auto& q = Queues()[thread];
     if (!q)
         q = std::make_shared<Queue>();
     return q;
@@ -178,7 +189,7 @@ protected:
             HWND control = nullptr;
             {
                 std::lock_guard guard(g_lock);
-                for (const auto& [h, c] : g_windows)
+                for (const auto& [h, c] : Windows())
                     if (c->Parent == m_w->Handle && c->Type == Kind::Button &&
                         (c->Style & 0xF) == BS_DEFPUSHBUTTON) {
                         id = c->Id;
@@ -286,7 +297,7 @@ std::shared_ptr<Window> NewRecord(Kind type, uint32_t style, uint32_t exStyle, H
 
 void Publish(const std::shared_ptr<Window>& w) {
     std::lock_guard guard(g_lock);
-    g_windows[w->Handle] = w;
+    Windows()[w->Handle] = w;
 }
 
 bool Initialised(const std::shared_ptr<Window>& w, const QString& text, const QRect& r) {
@@ -315,7 +326,7 @@ void Destroy(const std::shared_ptr<Window>& w) {
     std::vector<std::shared_ptr<Window>> children;
     {
         std::lock_guard guard(g_lock);
-        for (const auto& [h, c] : g_windows)
+        for (const auto& [h, c] : Windows())
             if (c->Parent == w->Handle && (c->Style & WS_CHILD))
                 children.push_back(c);
     }
@@ -323,7 +334,7 @@ void Destroy(const std::shared_ptr<Window>& w) {
         Destroy(c);
     w->Alive = false;
     std::lock_guard guard(g_lock);
-    g_windows.erase(w->Handle);
+    Windows().erase(w->Handle);
 }
 
 void WakeOwner(const std::shared_ptr<Window>& w) {
@@ -361,7 +372,6 @@ bool OnOwnerThread(const Window& w) {
 }
 
 std::once_flag g_startOnce;
-std::thread g_ownGui;
 std::atomic<bool> g_ownsGui{false};
 std::atomic<bool> g_parked{false};
 
@@ -370,7 +380,7 @@ std::atomic<bool> g_parked{false};
 void StartOwnGuiThread() {
     std::promise<void> ready;
     auto started = ready.get_future();
-    g_ownGui = std::thread([&ready] {
+    std::thread([&ready] {
         static int argc = 1;
         static char name[] = "bvutils";
         static char* argv[] = {name, nullptr};
@@ -379,8 +389,7 @@ void StartOwnGuiThread() {
         bridge::InstallFontSubstitutes();
         ready.set_value();
         app->exec();
-    });
-    g_ownGui.detach();
+    }).detach();
     started.wait();
     g_ownsGui = true;
 }
@@ -411,8 +420,8 @@ std::shared_ptr<Window> Find(HWND wnd) {
     if (!wnd)
         return nullptr;
     std::lock_guard guard(g_lock);
-    const auto it = g_windows.find(wnd);
-    return it == g_windows.end() ? nullptr : it->second;
+    const auto it = Windows().find(wnd);
+    return it == Windows().end() ? nullptr : it->second;
 }
 
 QRect TakeInvalid(const std::shared_ptr<Window>& w, bool& erase) {
@@ -545,7 +554,7 @@ bool RegisterClass(const TWndClass& wndClass) {
     if (!wndClass.WndProc || wndClass.Name.isEmpty())
         return false;
     std::lock_guard guard(g_lock);
-    return g_classes.try_emplace(wndClass.Name.toLower(), wndClass).second;
+    return Classes().try_emplace(wndClass.Name.toLower(), wndClass).second;
 }
 
 HWND CreateWindowEx(uint32_t exStyle, const QString& className, const QString& text, uint32_t style,
@@ -562,8 +571,8 @@ HWND CreateWindowEx(uint32_t exStyle, const QString& className, const QString& t
     TWndClass cls;
     {
         std::lock_guard guard(g_lock);
-        const auto it = g_classes.find(className.toLower());
-        if (it == g_classes.end())
+        const auto it = Classes().find(className.toLower());
+        if (it == Classes().end())
             return nullptr;
         cls = it->second;
     }
@@ -591,7 +600,7 @@ HWND GetParent(HWND wnd) {
 
 HWND GetDlgItem(HWND parent, int id) {
     std::lock_guard guard(g_lock);
-    for (const auto& [h, c] : g_windows)
+    for (const auto& [h, c] : Windows())
         if (c->Parent == parent && (c->Style & WS_CHILD) && c->Id == id)
             return h;
     return nullptr;
@@ -637,7 +646,7 @@ bool ShowWindow(HWND wnd, int command) {
         std::vector<HWND> children;
         {
             std::lock_guard guard(g_lock);
-            for (const auto& [h, c] : g_windows)
+            for (const auto& [h, c] : Windows())
                 if (c->Parent == wnd && (c->Style & WS_CHILD))
                     children.push_back(h);
         }
@@ -1000,7 +1009,7 @@ HWND WindowHandleOf(QWidget* widget) {
         return nullptr;
     {
         std::lock_guard guard(g_lock);
-        for (const auto& [h, w] : g_windows)
+        for (const auto& [h, w] : Windows())
             if (w->Widget == widget)
                 return h;
     }
@@ -1010,7 +1019,7 @@ HWND WindowHandleOf(QWidget* widget) {
     QObject::connect(widget, &QObject::destroyed, [w] {
         w->Alive = false;
         std::lock_guard guard(g_lock);
-        g_windows.erase(w->Handle);
+        Windows().erase(w->Handle);
     });
     return w->Handle;
 }
