@@ -81,9 +81,12 @@ void TApplication::RegisterForm(TForm& form) {
     if (m_mainForm)
         return;
     m_mainForm = &form;
-    // Closing the main window ends the message loop.
-    form.AfterClose.push_back(
-        [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+    // Closing the main window ends the message loop, whatever other windows are still open (a
+    // quit request would be refused by any window that does not close at once).
+    form.AfterClose.push_back([] {
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
 }
 
 int TApplication::Run() {

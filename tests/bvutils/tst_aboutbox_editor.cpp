@@ -1,5 +1,6 @@
 // The editor with the about box open from its menu (code 43): the box animates on its own thread
-// while the editor's window goes on taking keys and clicks.
+// while the editor's window goes on taking keys and clicks, and closing the editor's window still
+// ends the program.
 
 #include "AboutBoxUnit.h"
 #include "Application.h"
@@ -10,6 +11,7 @@
 #include "TextView.h"
 
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -36,6 +38,11 @@ class TestAboutBoxInEditor : public QObject {
     std::unique_ptr<TMainForm> form;
 
     void Click(int button) { QTest::mouseClick(form->MenuButton(button).Handle(), Qt::LeftButton); }
+    void OpenFromTheMenu() {
+        Click(5); // help
+        Click(3); // the maker's about box
+        QTRY_VERIFY(AboutBoxWindow());
+    }
 
 private slots:
     void init() { StartMainForm(form); }
@@ -47,9 +54,7 @@ private slots:
     }
 
     void editorKeepsWorkingWhileTheBoxAnimates() {
-        Click(5); // help
-        Click(3); // the maker's about box
-        QTRY_VERIFY(AboutBoxWindow());
+        OpenFromTheMenu();
         const HWND box = AboutBoxWindow();
         QVERIFY(WidgetOf(box)->isVisible());
 
@@ -67,6 +72,19 @@ private slots:
         Click(10);
         QCOMPARE(form->MenuButton(1).Caption(), QStringLiteral("文件"));
         QCOMPARE(AboutBoxWindow(), box);
+    }
+
+    void programEndsWhenItsWindowClosesWithTheBoxOpen() {
+        Application()->RegisterForm(*form); // the program's main window, as at start-up
+        OpenFromTheMenu();
+        QTimer::singleShot(0, form->Handle(), [this] { form->Close(); });
+        // A message loop that does not end fails the test instead of hanging it.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(20000);
+        QCOMPARE(Application()->Run(), 0);
+        QVERIFY(!form->IsShowing());
     }
 };
 
