@@ -87,13 +87,12 @@ struct User {
     int boxAtClose;
 };
 
-static void* PlayUser(void* arg) {
-    struct User* u = arg;
+static void PlayUser(struct User* u) {
     void* dialog = NULL;
     WAIT_FOR((dialog = pHostActiveModalWindow()) != NULL);
     u->dialogSeen = dialog != NULL;
     if (!dialog)
-        return NULL;
+        return;
     int red = 0, dark = 0;
     int32_t corner = -1;
     unsigned long shown = 0;
@@ -116,13 +115,48 @@ static void* PlayUser(void* arg) {
         pHostSendMessage(dialog, WM_CLOSE, 0, 0);
     else
         pHostSendMessage(pHostGetDlgItem(dialog, u->closeId), BM_CLICK, 0, 0);
+}
+
+/* One thread plays the user for every dialog in turn: it takes each part handed to it, plays it
+ * and says it has. */
+static pthread_mutex_t userLock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t userWake = PTHREAD_COND_INITIALIZER;
+static struct User* handed = NULL;
+static struct User* played = NULL;
+static int allPlayed = 0;
+
+static void* UserThread(void* unused) {
+    (void)unused;
+    pthread_mutex_lock(&userLock);
+    for (;;) {
+        while (!handed && !allPlayed)
+            pthread_cond_wait(&userWake, &userLock);
+        if (!handed)
+            break;
+        struct User* u = handed;
+        handed = NULL;
+        pthread_mutex_unlock(&userLock);
+        PlayUser(u);
+        pthread_mutex_lock(&userLock);
+        played = u;
+        pthread_cond_broadcast(&userWake);
+    }
+    pthread_mutex_unlock(&userLock);
     return NULL;
 }
 
-static pthread_t StartUser(struct User* u) {
-    pthread_t thread;
-    pthread_create(&thread, NULL, PlayUser, u);
-    return thread;
+static void HandToUser(struct User* u) {
+    pthread_mutex_lock(&userLock);
+    handed = u;
+    pthread_cond_broadcast(&userWake);
+    pthread_mutex_unlock(&userLock);
+}
+
+static void AwaitUser(struct User* u) {
+    pthread_mutex_lock(&userLock);
+    while (played != u)
+        pthread_cond_wait(&userWake, &userLock);
+    pthread_mutex_unlock(&userLock);
 }
 
 /* The arguments the fake opener got for its `index`-th start equal `expected`, one argument. */
@@ -140,9 +174,9 @@ static int Opened(const char* dir, int index, const char* expected) {
 
 static void TipDialog(uint32_t showAtStart, struct User user, int32_t expected) {
     user.tip = 1;
-    const pthread_t thread = StartUser(&user);
+    HandToUser(&user);
     const int32_t result = pToolTip(NULL, 0, 0, "tips.txt", showAtStart);
-    pthread_join(thread, NULL);
+    AwaitUser(&user);
     CHECK(user.dialogSeen && user.panelDrawn);
     CHECK(user.repaints == user.nextPresses);
     CHECK(user.boxAtClose == (expected == -1));
@@ -165,6 +199,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    pthread_t user;
+    pthread_create(&user, NULL, UserThread, NULL);
+
     FILE* tips = fopen("tips.txt", "wb");
     fputs("The first tip.\r\nThe second tip.\r\nThe third tip.\r\n", tips);
     fclose(tips);
@@ -182,21 +219,27 @@ int main(int argc, char** argv) {
     /* The info-about dialog: the go-to-site button opens the maker's site and closes it; the
      * close button and the close box close it and open nothing. */
     struct User site = {.closeId = IdGoToSite};
-    pthread_t thread = StartUser(&site);
+    HandToUser(&site);
     pBInfoAbout(NULL, NULL, "Quillon", "0.9.0 RC1");
-    pthread_join(thread, NULL);
+    AwaitUser(&site);
     CHECK(site.dialogSeen && site.panelDrawn);
     CHECK(Opened(captures, 1, "http://www.brenvik.example/"));
 
     struct User closeButton = {.closeId = IdClose}, closeBox = {.closeMessage = 1};
-    thread = StartUser(&closeButton);
+    HandToUser(&closeButton);
     pBInfoAbout(NULL, NULL, "Quillon", "A second line too long for the panel, pulled left");
-    pthread_join(thread, NULL);
-    thread = StartUser(&closeBox);
+    AwaitUser(&closeButton);
+    HandToUser(&closeBox);
     pBInfoAbout(NULL, NULL, "Quillon", "0.9.0");
-    pthread_join(thread, NULL);
+    AwaitUser(&closeBox);
     CHECK(closeButton.dialogSeen && closeButton.panelDrawn);
     CHECK(closeBox.dialogSeen && closeBox.panelDrawn);
+    pthread_mutex_lock(&userLock);
+    allPlayed = 1;
+    pthread_cond_broadcast(&userWake);
+    pthread_mutex_unlock(&userLock);
+    pthread_join(user, NULL);
+
     /* Everything closed: no modal dialog is left, and nothing else was opened. */
     CHECK(pHostActiveModalWindow() == NULL);
     char path[4096];
