@@ -122,6 +122,8 @@ void TApplication::MessageBox(const QString& text) {
 }
 
 void TApplication::ShowException(const std::exception& e) {
+    if (dynamic_cast<const EAbort*>(&e))
+        return;
     const auto* ours = dynamic_cast<const Exception*>(&e);
     const QString message = WithFullStop(ours ? ours->Message() : QString::fromUtf8(e.what()));
     if (OnException)

@@ -36,3 +36,10 @@ class ERegistryException : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The user stopped a long operation. It ends the command like any exception, but is no error:
+// the general error report shows nothing for it.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+};

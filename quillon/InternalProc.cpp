@@ -6,7 +6,9 @@
 #include "DateFormats.h"
 #include "Dialogs.h"
 #include "DocumentNames.h"
+#include "Exception.h"
 #include "MainFormUnit.h"
+#include "Progress.h"
 #include "Settings.h"
 #include "Shell.h"
 #include "TextBuffer.h"
@@ -22,7 +24,9 @@ namespace {
 // end as the buffer keeps it. Characters the old encoding cannot hold make the file UTF-8 from
 // now on.
 void WriteDocument(TMainForm& form, const QString& name) {
-    SaveTextFile(name, form.AreaTesto.Buffer(), CurrentFileFormat);
+    TProgress progress(QStringLiteral("正在保存 %1").arg(name), false);
+    SaveTextFile(name, form.AreaTesto.Buffer(), CurrentFileFormat, nullptr, TextFileBlockSize,
+                 [&progress](qint64 done, qint64 total) { progress.Step(done, total); });
 }
 
 } // namespace
@@ -47,9 +51,18 @@ void LoadDocument(TMainForm& form, const QString& name) {
                    {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbOK);
         return;
     }
-    // Loaded apart first, so a file that fails half-way leaves the document as it was.
+    // Loaded apart first, so a file that fails half-way, or whose reading the user cancels,
+    // leaves the document as it was.
     TextBuffer loaded;
-    TextFileFormat format = LoadTextFile(name, loaded);
+    TextFileFormat format;
+    try {
+        TProgress progress(QStringLiteral("正在打开 %1").arg(name), true);
+        format =
+            LoadTextFile(name, loaded, TextFileBlockSize,
+                         [&progress](qint64 done, qint64 total) { progress.Step(done, total); });
+    } catch (const EAbort&) {
+        return;
+    }
     form.AreaTesto.Buffer().Adopt(loaded);
     CurrentFileFormat = std::move(format);
     SetDocumentName(form, name);

@@ -6,6 +6,7 @@
 #include "InternalProc.h"
 #include "POPMenuUnit.h"
 #include "ProgramFunction.h"
+#include "Progress.h"
 #include "SearchReplace.h"
 #include "Settings.h"
 #include "TextBuffer.h"
@@ -548,9 +549,11 @@ void TMainForm::SRReplaceClick() {
 void TMainForm::SRReplaceAllClick() {
     const int start = SearchStart();
     TextBuffer& buffer = AreaTesto.Buffer();
-    // One undoable step, however many replacements.
+    // One undoable step, however many replacements; a cancel while searching changes nothing.
+    TProgress progress(QStringLiteral("正在全部替换"), true);
     const search::BufferReplaceResult r =
-        search::ReplaceAll(buffer, SRtts.Text(), ttr.Text(), start, buffer.Length() - start);
+        search::ReplaceAll(buffer, SRtts.Text(), ttr.Text(), start, buffer.Length() - start,
+                           [&progress](qint64 done, qint64 total) { progress.Step(done, total); });
     if (r.count > 0) {
         AreaTesto.SetFocus();
         AreaTesto.SetSelStart(int(r.caret));

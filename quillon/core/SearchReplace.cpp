@@ -332,7 +332,8 @@ ReplaceAllResult ReplaceAll(QString text, const QString& needle, const QString& 
 }
 
 BufferReplaceResult ReplaceAll(TextBuffer& buffer, QStringView needle, QStringView replacement,
-                               qsizetype start, qsizetype length) {
+                               qsizetype start, qsizetype length,
+                               const std::function<void(qint64 done, qint64 total)>& progress) {
     BufferReplaceResult result;
     if (start < 0 || start > buffer.Length())
         return result;
@@ -340,6 +341,8 @@ BufferReplaceResult ReplaceAll(TextBuffer& buffer, QStringView needle, QStringVi
     const QString r = BufferForm(replacement);
     const qsizetype end = std::clamp<qsizetype>(start + length, start, buffer.Length());
     Planner plan({[&](qsizetype from, qsizetype to) {
+                      if (progress)
+                          progress(from - start, end - start);
                       return buffer.Find(s, from, to, Qt::CaseInsensitive);
                   },
                   [&](qsizetype pos, qsizetype n, std::u16string& out) {

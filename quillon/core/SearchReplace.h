@@ -23,6 +23,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 namespace search {
 
 // Where `needle` first occurs, wholly inside [start, start + length) of `text`; -1 when nowhere.
@@ -47,7 +49,10 @@ struct BufferReplaceResult {
 // The same over a text buffer, as one undo step, without copying the document. Line breaks in
 // the search and replacement texts are taken as the buffer's breaks ('\n'); a new break takes the
 // line end of the line it lands in, and every break outside the replaced text keeps its own.
+// progress, when given, hears how far the search has come (done of total units) and may throw
+// to stop it: nothing is replaced then.
 BufferReplaceResult ReplaceAll(TextBuffer& buffer, QStringView needle, QStringView replacement,
-                               qsizetype start, qsizetype length);
+                               qsizetype start, qsizetype length,
+                               const std::function<void(qint64 done, qint64 total)>& progress = {});
 
 } // namespace search

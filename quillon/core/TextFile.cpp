@@ -376,7 +376,8 @@ private:
 // over with the next encoding.
 class FileReader {
 public:
-    explicit FileReader(const QString& path) : m_file(path) {
+    explicit FileReader(const QString& path, TextFileProgress progress = {})
+        : m_file(path), m_progress(std::move(progress)) {
         if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             Fail();
     }
@@ -397,6 +398,8 @@ public:
         const qint64 n = m_file.read(out, max);
         if (n < 0)
             Fail();
+        if (m_progress)
+            m_progress(m_file.pos(), m_file.size());
         return qsizetype(n);
     }
 
@@ -404,6 +407,7 @@ private:
     [[noreturn]] void Fail() const { throw EFOpenError("Cannot open file " + m_file.fileName()); }
 
     QFile m_file;
+    TextFileProgress m_progress;
 };
 
 class MemoryReader {
@@ -868,8 +872,9 @@ private:
 
 } // namespace
 
-TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer, qsizetype blockSize) {
-    FileReader file(path);
+TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer, qsizetype blockSize,
+                            const TextFileProgress& progress) {
+    FileReader file(path, progress);
     const PieceSink append = [&buffer](QStringView text, std::span<const LineEnd> ends) {
         buffer.Append(text, ends);
     };
@@ -900,7 +905,7 @@ TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer, qsizetype b
 }
 
 void SaveTextFile(const QString& path, const TextBuffer& buffer, TextFileFormat& format,
-                  bool* fellBackToUtf8, qsizetype blockSize) {
+                  bool* fellBackToUtf8, qsizetype blockSize, const TextFileProgress& progress) {
     AtomicWriter writer(path);
     TextFileFormat used = format;
     bool fellBack = false;
@@ -908,12 +913,19 @@ void SaveTextFile(const QString& path, const TextBuffer& buffer, TextFileFormat&
         used, &fellBack, blockSize,
         [&writer](const char* bytes, qsizetype n) { return writer.Write(bytes, n); },
         [&writer] { writer.Restart(); },
-        [&buffer](StreamEncoder& encoder) {
+        [&buffer, &progress](StreamEncoder& encoder) {
             bool ok = true;
+            qint64 done = 0;
+            qint64 told = 0;
             buffer.ForEachSegment(0, buffer.Length(),
                                   [&](QStringView text, std::span<const LineEnd> ends) {
                                       if (ok)
                                           ok = encoder.Put(text, ends);
+                                      done += text.size();
+                                      if (progress && done - told >= (qint64(1) << 20)) {
+                                          told = done;
+                                          progress(done, buffer.Length());
+                                      }
                                   });
         });
     if (!written)

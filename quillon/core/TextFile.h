@@ -24,6 +24,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 enum class TextEncoding : std::uint8_t { Utf8, Utf16LE, Utf16BE, Gb18030, Latin1 };
@@ -55,15 +56,21 @@ constexpr qsizetype TextFileBlockSize = qsizetype(4) << 20;
 // Replaces the buffer's text with the file's (no undo, not modified) and sets its default line
 // end to the file's most common one (LF for a file without breaks). The format returned has no
 // lineEnds: the buffer holds them. Throws EFOpenError("Cannot open file " + path).
+// Told how far a long load or save has come, now and then; it may throw to stop the load (the
+// buffer is then left empty) or the save (the file is then left as it was).
+using TextFileProgress = std::function<void(qint64 done, qint64 total)>;
+
 TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer,
-                            qsizetype blockSize = TextFileBlockSize);
+                            qsizetype blockSize = TextFileBlockSize,
+                            const TextFileProgress& progress = {});
 
 // Writes the buffer in the given format, each break with its own line end, through the same
 // atomic replacement as WriteFileAtomically. When the encoding cannot hold every character the
 // file is written as UTF-8 without a byte-order mark instead, format says so from then on and
 // *fellBackToUtf8 is set. Throws EFCreateError("Cannot create file " + path).
 void SaveTextFile(const QString& path, const TextBuffer& buffer, TextFileFormat& format,
-                  bool* fellBackToUtf8 = nullptr, qsizetype blockSize = TextFileBlockSize);
+                  bool* fellBackToUtf8 = nullptr, qsizetype blockSize = TextFileBlockSize,
+                  const TextFileProgress& progress = {});
 
 // Never fails: any bytes decode, at worst as Latin-1. A file without line breaks gets LF as its
 // style, the native one here.

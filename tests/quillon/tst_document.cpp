@@ -7,6 +7,7 @@
 #include "DocumentNames.h"
 #include "InternalProc.h"
 #include "MainFormTest.h"
+#include "Progress.h"
 #include "MainFormUnit.h"
 #include "ModalHelper.h"
 #include "ProgramFunction.h"
@@ -735,6 +736,27 @@ private slots:
         Run(u"save as"_s);
         QCOMPARE(Contents(At(u"copy.dat"_s)), bytes);
         QCOMPARE(log.seen, (QStringList{OpenDialog, SaveDialog}));
+    }
+
+    void cancellingALongLoadKeepsTheDocument() {
+        // Big enough that reading it takes a while; the bar shows at once here.
+        QByteArray big;
+        big.reserve(100 << 20);
+        while (big.size() < (100 << 20))
+            big += "a line of the big file, long enough to take a while\r\n";
+        Write(At(u"big.txt"_s), big);
+        big.clear();
+        SetUp(Start::NamedModified);
+        const int delay = TProgress::Delay;
+        TProgress::Delay = 0;
+        PressOnNextModal(u"取消"_s);
+        LoadDocument(*form, At(u"big.txt"_s));
+        TProgress::Delay = delay;
+        QCOMPARE(PendingAnswers(), 0);
+        QVERIFY(LastSeenDialog().labels.join(u' ').contains(u"正在打开"_s));
+        QCOMPARE(form->AreaTesto.Text(), Edited);
+        QCOMPARE(form->FnameLab.Caption(), u"doc.txt"_s);
+        QVERIFY(form->AreaTesto.Modified());
     }
 
     void newDocumentAfterAGbkFileSavesUtf8WithCrLf() {

@@ -1,0 +1,61 @@
+#include "Progress.h"
+
+#include "Exception.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressDialog>
+
+int TProgress::Delay = 500;
+
+class TProgress::Impl {
+public:
+    QString caption;
+    bool cancellable = false;
+    QElapsedTimer started;
+    QElapsedTimer sinceEvents;
+    QPointer<QProgressDialog> dialog;
+    bool cancelled = false;
+};
+
+TProgress::TProgress(const QString& caption, bool cancellable) : m(std::make_unique<Impl>()) {
+    m->caption = caption;
+    m->cancellable = cancellable;
+    m->started.start();
+    m->sinceEvents.start();
+}
+
+TProgress::~TProgress() {
+    delete m->dialog.data();
+}
+
+void TProgress::Step(qint64 done, qint64 total) {
+    // Events cost time too: a few dozen rounds a second keep the window alive.
+    if (m->sinceEvents.elapsed() < 30 && !m->cancelled)
+        return;
+    m->sinceEvents.restart();
+    if (!m->dialog && m->started.elapsed() >= Delay) {
+        auto* dialog =
+            new QProgressDialog(m->caption, QString(), 0, 1000, QApplication::activeWindow());
+        dialog->setWindowTitle(QApplication::applicationDisplayName());
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setMinimumDuration(0);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+        if (m->cancellable)
+            dialog->setCancelButtonText(QStringLiteral("取消"));
+        QObject::connect(dialog, &QProgressDialog::canceled, dialog,
+                         [impl = m.get()] { impl->cancelled = true; });
+        m->dialog = dialog;
+        dialog->show();
+    }
+    if (m->dialog)
+        m->dialog->setValue(total > 0 ? int(std::clamp<qint64>(done * 1000 / total, 0, 1000)) : 0);
+    // Until the modal bar stands between the user and the window, no input may reach it: the
+    // operation is still running underneath.
+    QApplication::processEvents(m->dialog ? QEventLoop::AllEvents
+                                          : QEventLoop::ExcludeUserInputEvents);
+    if (m->cancelled)
+        throw EAbort();
+}

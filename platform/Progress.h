@@ -1,0 +1,30 @@
+#pragma once
+// The progress of a long operation (reading or saving a very large file, replacing all over it).
+// Nothing shows for the first half second; after that a modal bar keeps the user informed, the
+// program's windows keep painting, and Cancel stops the operation where it allows stopping.
+//
+//   TProgress progress(QStringLiteral("正在打开 %1").arg(name), true);
+//   LoadTextFile(name, buffer, [&](qint64 done, qint64 total) { progress.Step(done, total); });
+
+#include <QString>
+
+#include <memory>
+
+class TProgress {
+public:
+    TProgress(const QString& caption, bool cancellable);
+    ~TProgress();
+    TProgress(const TProgress&) = delete;
+    TProgress& operator=(const TProgress&) = delete;
+
+    // Shows done of total and runs pending events, at most a few dozen times a second. Throws
+    // EAbort once the user has cancelled.
+    void Step(qint64 done, qint64 total);
+
+    // How long to wait before showing anything, in milliseconds; tests set 0.
+    static int Delay;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m;
+};
