@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QProgressDialog>
 
+#include <algorithm>
+
 int TProgress::Delay = 500;
 
 class TProgress::Impl {
@@ -33,6 +35,12 @@ TProgress::~TProgress() {
 void TProgress::Step(qint64 done, qint64 total) {
     // Events cost time too: a few dozen rounds a second keep the window alive.
     if (m->sinceEvents.elapsed() < 30 && !m->cancelled)
+        return;
+    // Before any window of ours is up (a file loaded at start-up) there is nothing to keep
+    // painted, and running events would let the half-built program act.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    if (!m->dialog &&
+        std::none_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); }))
         return;
     m->sinceEvents.restart();
     if (!m->dialog && m->started.elapsed() >= Delay) {
