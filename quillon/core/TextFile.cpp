@@ -3,6 +3,7 @@
 #include "Exception.h"
 
 #include <QChar>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSysInfo>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -741,24 +743,67 @@ std::optional<QByteArray> ResolveLinks(QByteArray path) {
     return std::nullopt; // a loop of links
 }
 
-// The temporary file beside the target; removed again unless it became the target.
+// Writes all of [p, p + left) to fd at its current offset; false on any failure.
+bool WriteAllTo(int fd, const char* p, qsizetype left) {
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(std::min<qsizetype>(left, 1 << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Copies the whole of one open file into another from the start, and cuts the copy to length.
+bool CopyFileContents(int from, int to) {
+    if (::lseek(from, 0, SEEK_SET) != 0 || ::lseek(to, 0, SEEK_SET) != 0)
+        return false;
+    std::vector<char> block(1 << 20);
+    off_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(from, block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (!WriteAllTo(to, block.data(), n))
+            return false;
+        total += n;
+    }
+    return ::ftruncate(to, total) == 0 && ::fsync(to) == 0;
+}
+
+QByteArray RandomSuffix() {
+    return QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+// The temporary file beside the target. Where the file system allows it has no name until it
+// is complete, so that a crash part-way leaves nothing behind; it is removed again unless it
+// became the target.
 class TempFile {
 public:
-    explicit TempFile(const QByteArray& folder) {
+    explicit TempFile(const QByteArray& folder) : m_folder(folder) {
+        // Mode 0666 so that a brand-new file gets the user's umask like any other.
+        if (::access("/proc/self/fd", X_OK) == 0)
+            m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        m_unnamed = m_fd >= 0;
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-            m_name = folder + "/.quillon-save-" +
-                     QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-            // Mode 0666 so that a brand-new file gets the user's umask like any other.
+            m_name = NewName();
             m_fd = ::open(m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd < 0 && errno != EEXIST)
                 break;
         }
-        m_created = m_fd >= 0;
+        m_named = m_fd >= 0 && !m_unnamed;
     }
     ~TempFile() {
         if (m_fd >= 0)
             ::close(m_fd);
-        if (m_created && !m_committed)
+        if (m_named && !m_committed)
             ::unlink(m_name.constData());
     }
     TempFile(const TempFile&) = delete;
@@ -766,52 +811,159 @@ public:
 
     int Fd() const { return m_fd; }
 
-    bool WriteAll(const char* p, qsizetype left) {
-        while (left > 0) {
-            const ssize_t n = ::write(m_fd, p, size_t(std::min<qsizetype>(left, 1 << 30)));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            p += n;
-            left -= n;
-        }
-        return true;
-    }
+    bool WriteAll(const char* p, qsizetype left) { return WriteAllTo(m_fd, p, left); }
 
     // Empties the file to be written again from the start.
     bool Truncate() { return ::ftruncate(m_fd, 0) == 0 && ::lseek(m_fd, 0, SEEK_SET) == 0; }
 
     // Makes the bytes durable first, so a crash leaves the old file or the new one, never half.
     bool Replace(const QByteArray& target) {
+        if (::fsync(m_fd) != 0 || !Name())
+            return false;
         const int fd = std::exchange(m_fd, -1);
-        const bool flushed = ::fsync(fd) == 0;
-        if (::close(fd) != 0 || !flushed || ::rename(m_name.constData(), target.constData()) != 0)
+        if (::close(fd) != 0 || ::rename(m_name.constData(), target.constData()) != 0)
             return false;
         m_committed = true;
         return true;
     }
 
 private:
+    QByteArray NewName() const { return m_folder + "/.quillon-save-" + RandomSuffix(); }
+
+    // An unnamed file gets its name only now; a link cannot replace a file, a rename can.
+    bool Name() {
+        if (!m_unnamed)
+            return true;
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_name = NewName();
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_name.constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                m_unnamed = false;
+                m_named = true;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    QByteArray m_folder;
     QByteArray m_name;
     int m_fd = -1;
-    bool m_created = false;
+    bool m_unnamed = false;
+    bool m_named = false;
     bool m_committed = false;
 };
 
 // The new file should belong to whoever owned the old one. Only root may give a file away, but
-// anyone may pass it to another of their own groups; failing that, it simply stays ours.
-void KeepOwner(int fd, const struct stat& old) {
+// anyone may pass it to another of their own groups. False when it could not be done.
+bool KeepOwner(int fd, const struct stat& old) {
     if (old.st_uid == geteuid() && old.st_gid == getegid())
-        return;
-    if (::fchown(fd, old.st_uid, old.st_gid) == 0)
-        return;
-    [[maybe_unused]] const int groupOnly = ::fchown(fd, uid_t(-1), old.st_gid);
+        return true;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        [[maybe_unused]] const int groupOnly = ::fchown(fd, uid_t(-1), old.st_gid);
+    }
+    struct stat now;
+    return ::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid;
 }
 
+// Gives the new file every extended attribute of the old one, its ACL among them (set after the
+// mode, which would otherwise overwrite the ACL's mask). False when one could not be kept.
+bool KeepAttributes(const QByteArray& old, int fd) {
+    ssize_t size = ::listxattr(old.constData(), nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP;
+    QByteArray names(size, Qt::Uninitialized);
+    size = ::listxattr(old.constData(), names.data(), size_t(names.size()));
+    if (size < 0)
+        return false;
+    names.truncate(size);
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const ssize_t n = ::getxattr(old.constData(), name.constData(), nullptr, 0);
+        if (n < 0)
+            return false;
+        QByteArray value(n, Qt::Uninitialized);
+        const ssize_t got = ::getxattr(old.constData(), name.constData(), value.data(), size_t(n));
+        if (got < 0 || ::fsetxattr(fd, name.constData(), value.constData(), size_t(got), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Writes a file over its own bytes, for when a new file could not take its place whole. A copy
+// of the old content is put in the program's state folder first, and put back should the write
+// fail or be given up part-way; the copy stays there if even that fails.
+class InPlaceFile {
+public:
+    explicit InPlaceFile(const QByteArray& target) {
+        m_fd = ::open(target.constData(), O_RDWR | O_CLOEXEC);
+        const QByteArray folder = QFile::encodeName(StateFolder());
+        if (m_fd < 0 || folder.isEmpty())
+            return;
+        m_backupName = folder + "/save-backup-" + RandomSuffix();
+        m_backup = ::open(m_backupName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (m_backup < 0 || !CopyFileContents(m_fd, m_backup) || ::lseek(m_fd, 0, SEEK_SET) != 0) {
+            Drop();
+            ::close(std::exchange(m_fd, -1));
+        }
+    }
+    ~InPlaceFile() {
+        if (m_fd >= 0 && !m_committed && CopyFileContents(m_backup, m_fd))
+            Drop();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_backup >= 0)
+            ::close(m_backup);
+    }
+    InPlaceFile(const InPlaceFile&) = delete;
+    InPlaceFile& operator=(const InPlaceFile&) = delete;
+
+    bool Ready() const { return m_fd >= 0; }
+
+    bool WriteAll(const char* p, qsizetype left) {
+        if (!WriteAllTo(m_fd, p, left))
+            return false;
+        m_length += left;
+        return true;
+    }
+
+    bool Truncate() {
+        m_length = 0;
+        return ::lseek(m_fd, 0, SEEK_SET) == 0;
+    }
+
+    bool Commit() {
+        if (::ftruncate(m_fd, m_length) != 0 || ::fsync(m_fd) != 0)
+            return false;
+        m_committed = true;
+        Drop();
+        return true;
+    }
+
+private:
+    void Drop() {
+        if (m_backupName.isEmpty())
+            return;
+        ::unlink(m_backupName.constData());
+        m_backupName.clear();
+    }
+
+    int m_fd = -1;
+    int m_backup = -1;
+    QByteArray m_backupName;
+    off_t m_length = 0;
+    bool m_committed = false;
+};
+
 // Writes a new version of a file into a temporary file beside it and puts that in its place only
-// once it is complete and on disk. Every failure throws EFCreateError; the temporary file goes
-// away with the writer unless it was committed.
+// once it is complete and on disk. Where that would not keep the file what it is (other names
+// linked to it, a folder we may not write, an owner or attributes a new file would not carry),
+// the file is written in place instead. Every failure throws EFCreateError and leaves the old
+// file as it was.
 class AtomicWriter {
 public:
     explicit AtomicWriter(const QString& path) : m_path(path) {
@@ -832,24 +984,29 @@ public:
 
         const qsizetype slash = m_target.lastIndexOf('/');
         m_folder = slash < 0 ? QByteArray(".") : m_target.left(std::max<qsizetype>(slash, 1));
-        m_temp.emplace(m_folder);
-        if (m_temp->Fd() < 0)
+        const bool folderWritable =
+            ::faccessat(AT_FDCWD, m_folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+        if (exists && (old.st_nlink > 1 || !folderWritable || !OpenTemp(&old)))
+            OpenInPlace();
+        else if (!exists && !OpenTemp(nullptr))
             CannotCreate(path);
-        if (exists) {
-            KeepOwner(m_temp->Fd(), old);
-            if (::fchmod(m_temp->Fd(), old.st_mode & 07777) != 0)
-                CannotCreate(path);
-        }
     }
 
-    bool Write(const char* bytes, qsizetype n) { return m_temp->WriteAll(bytes, n); }
+    bool Write(const char* bytes, qsizetype n) {
+        return m_inPlace ? m_inPlace->WriteAll(bytes, n) : m_temp->WriteAll(bytes, n);
+    }
 
     void Restart() {
-        if (!m_temp->Truncate())
+        if (!(m_inPlace ? m_inPlace->Truncate() : m_temp->Truncate()))
             CannotCreate(m_path);
     }
 
     void Commit() {
+        if (m_inPlace) {
+            if (!m_inPlace->Commit())
+                CannotCreate(m_path);
+            return;
+        }
         if (!m_temp->Replace(m_target))
             CannotCreate(m_path);
         // The rename itself reaches the disk with the folder; losing it only loses the new
@@ -864,10 +1021,32 @@ public:
     [[noreturn]] void Fail() const { CannotCreate(m_path); }
 
 private:
+    // A temporary file that will be the old one in all but content; false when it cannot be.
+    bool OpenTemp(const struct stat* old) {
+        m_temp.emplace(m_folder);
+        if (m_temp->Fd() < 0)
+            return false;
+        if (!old)
+            return true;
+        if (KeepOwner(m_temp->Fd(), *old) && ::fchmod(m_temp->Fd(), old->st_mode & 07777) == 0 &&
+            KeepAttributes(m_target, m_temp->Fd()))
+            return true;
+        m_temp.reset();
+        return false;
+    }
+
+    void OpenInPlace() {
+        m_temp.reset();
+        m_inPlace.emplace(m_target);
+        if (!m_inPlace->Ready())
+            CannotCreate(m_path);
+    }
+
     QString m_path;
     QByteArray m_target;
     QByteArray m_folder;
     std::optional<TempFile> m_temp;
+    std::optional<InPlaceFile> m_inPlace;
 };
 
 } // namespace
@@ -1006,4 +1185,46 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
     if (!writer.Write(bytes.constData(), bytes.size()))
         writer.Fail();
     writer.Commit();
+}
+
+FileIdentity IdentityOf(const QString& path) {
+    FileIdentity identity;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return identity;
+    identity.exists = true;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return identity;
+}
+
+bool CanEncode(const TextBuffer& buffer, const TextFileFormat& format) {
+    // UTF-8 and UTF-16 hold every character; the others are tried, writing nowhere.
+    if (format.encoding != TextEncoding::Latin1 && format.encoding != TextEncoding::Gb18030)
+        return true;
+    StreamEncoder encoder(format, TextFileBlockSize, [](const char*, qsizetype) { return true; });
+    bool ok = true;
+    buffer.ForEachSegment(0, buffer.Length(), [&](QStringView text, std::span<const LineEnd> ends) {
+        if (ok)
+            ok = encoder.Put(text, ends);
+    });
+    return ok && encoder.Finish();
+}
+
+QString StateFolder() {
+    QByteArray base = qgetenv("XDG_STATE_HOME");
+    if (!base.startsWith('/'))
+        base = qgetenv("HOME") + "/.local/state";
+    if (!base.startsWith('/'))
+        return {};
+    const QByteArray folder = base + "/quillon";
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0) {
+        QDir().mkpath(QFile::decodeName(base));
+        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+            return {};
+    }
+    return QFile::decodeName(folder);
 }

@@ -84,7 +84,30 @@ QByteArray EncodeText(QStringView text, const TextFileFormat& format,
 // The whole file. Throws EFOpenError("Cannot open file " + path).
 QByteArray ReadWholeFile(const QString& path);
 
-// Replaces the file only once the new bytes are safely on disk, keeping its permission bits;
-// a symbolic link stays a link and its target is written. On failure the old file is left as it
-// was. Throws EFCreateError("Cannot create file " + path).
+// What tells whether a file was changed by someone else since it was last read or written.
+struct FileIdentity {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds since the epoch
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file a path names, through symbolic links; exists is false when none.
+FileIdentity IdentityOf(const QString& path);
+
+// True when the format's encoding can hold every character of the buffer.
+bool CanEncode(const TextBuffer& buffer, const TextFileFormat& format);
+
+// $XDG_STATE_HOME/quillon (mode 0700), made when missing: what must outlive the program lives
+// here. Empty when it cannot be made.
+QString StateFolder();
+
+// Replaces the file only once the new bytes are safely on disk, keeping its permission bits,
+// owner, ACL and extended attributes; a symbolic link stays a link and its target is written.
+// Where a new file could not keep all that, or several names share the file, or its folder may
+// not be written, the file is written in place, a copy of the old content kept in StateFolder()
+// until the write is through. On failure the old file is left as it was. Throws
+// EFCreateError("Cannot create file " + path).
 void WriteFileAtomically(const QString& path, const QByteArray& bytes);
