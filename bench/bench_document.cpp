@@ -5,6 +5,7 @@
 //   build/bin/bench_document [MB ...]      (default: 1 10 100)
 
 #include "Application.h"
+#include "BenchMemory.h"
 #include "InternalProc.h"
 #include "MainFormUnit.h"
 #include "TextFile.h"
@@ -22,24 +23,8 @@
 
 namespace {
 
-// A field of /proc/self/status in kB.
-long StatusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Starts a new peak: the high-water mark drops back to what is resident now.
-void ResetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
+using bench::ResetPeak;
+using bench::StatusKb;
 
 double Mb(long kb) {
     return kb / 1024.0;

@@ -7,6 +7,7 @@
 //   build/bin/bench_editing            (QT_QPA_PLATFORM=offscreen unless set)
 
 #include "Application.h"
+#include "BenchMemory.h"
 #include "InternalProc.h"
 #include "MainFormUnit.h"
 #include "TextBuffer.h"
@@ -32,22 +33,8 @@
 
 namespace {
 
-long StatusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-void ResetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
+using bench::ResetPeak;
+using bench::StatusKb;
 
 double Seconds(const std::function<void()>& step) {
     QElapsedTimer timer;

@@ -5,6 +5,7 @@
 //
 //   build/bin/bench_textengine [folder]      (default: a temporary folder, removed afterwards)
 
+#include "BenchMemory.h"
 #include "SearchReplace.h"
 #include "TextBuffer.h"
 #include "TextFile.h"
@@ -31,30 +32,14 @@ extern char** environ;
 
 namespace {
 
+using bench::ResetPeak;
+using bench::StatusKb;
+
 // --- Measuring ---------------------------------------------------------------------------------
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// A field of /proc/self/status in kB.
-long StatusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Starts a new peak: the high-water mark drops back to what is resident now.
-void ResetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
 }
 
 struct Figure {

@@ -112,6 +112,29 @@ struct TextBuffer::Chunk {
     std::vector<LineEnd> ends; // one per '\n' in text, in order
 };
 
+// Appends text to the last of chunks, starting a new chunk whenever one reaches the target size.
+// Returns the breaks appended.
+qsizetype TextBuffer::Fill(std::vector<Chunk>& chunks, QStringView text,
+                           std::span<const LineEnd> ends) {
+    std::size_t e = 0;
+    while (!text.isEmpty()) {
+        if (chunks.back().text.size() >= ChunkTarget)
+            chunks.emplace_back();
+        Chunk& c = chunks.back();
+        if (c.text.isEmpty())
+            c.text.reserve(ChunkTarget);
+        const qsizetype take = std::min(text.size(), ChunkTarget - c.text.size());
+        const QStringView piece = text.first(take);
+        const std::size_t n = std::size_t(CountBreaks(piece));
+        c.text.append(piece);
+        c.ends.insert(c.ends.end(), ends.begin() + std::ptrdiff_t(e),
+                      ends.begin() + std::ptrdiff_t(e + n));
+        e += n;
+        text = text.sliced(take);
+    }
+    return qsizetype(e);
+}
+
 // One change as undo sees it: at pos, removed was taken out and inserted put in.
 struct TextBuffer::Edit {
     qsizetype pos = 0;
@@ -556,31 +579,11 @@ void TextBuffer::Notify(const TextChange& change) {
 // Rebuilds the chunk array in one pass: untouched chunks move over as they are, touched ones are
 // copied with their edits into fresh chunks of the target size.
 void TextBuffer::RawBatch(std::span<const BatchOp> ops, std::vector<Edit>* record) {
+    // The last chunk of out is the one in the making.
     std::vector<Chunk> out;
     out.reserve(m_chunks.size() + 16);
-    Chunk cur;
-    auto flush = [&] {
-        if (!cur.text.isEmpty())
-            out.push_back(std::move(cur));
-        cur = Chunk{};
-    };
-    auto put = [&](QStringView text, std::span<const LineEnd> ends) {
-        std::size_t e = 0;
-        while (!text.isEmpty()) {
-            if (cur.text.isEmpty())
-                cur.text.reserve(ChunkTarget);
-            const qsizetype take = std::min(text.size(), ChunkTarget - cur.text.size());
-            const QStringView piece = text.first(take);
-            const std::size_t n = std::size_t(CountBreaks(piece));
-            cur.text.append(piece);
-            cur.ends.insert(cur.ends.end(), ends.begin() + std::ptrdiff_t(e),
-                            ends.begin() + std::ptrdiff_t(e + n));
-            e += n;
-            text = text.sliced(take);
-            if (cur.text.size() >= ChunkTarget)
-                flush();
-        }
-    };
+    out.emplace_back();
+    auto put = [&](QStringView text, std::span<const LineEnd> ends) { Fill(out, text, ends); };
 
     std::size_t ci = 0; // the old chunk, the offset in it and the breaks before that offset
     qsizetype co = 0;
@@ -593,13 +596,13 @@ void TextBuffer::RawBatch(std::span<const BatchOp> ops, std::vector<Edit>* recor
             const qsizetype n = std::min(size - co, target - dp);
             if (!capture && co == 0 && n == c.text.size()) {
                 // A whole chunk: moved, or joined to a small piece in the making.
-                if (!cur.text.isEmpty() && cur.text.size() + n <= ChunkMax) {
-                    cur.text.append(c.text);
-                    cur.ends.insert(cur.ends.end(), c.ends.begin(), c.ends.end());
-                    if (cur.text.size() >= ChunkTarget)
-                        flush();
+                Chunk& last = out.back();
+                if (last.text.isEmpty()) {
+                    last = std::move(c);
+                } else if (last.text.size() + n <= ChunkMax) {
+                    last.text.append(c.text);
+                    last.ends.insert(last.ends.end(), c.ends.begin(), c.ends.end());
                 } else {
-                    flush();
                     out.push_back(std::move(c));
                 }
             } else {
@@ -647,9 +650,8 @@ void TextBuffer::RawBatch(std::span<const BatchOp> ops, std::vector<Edit>* recor
         }
     }
     walk(m_length, nullptr);
-    flush();
-    if (out.empty())
-        out.emplace_back();
+    if (out.size() > 1 && out.back().text.isEmpty())
+        out.pop_back();
     m_chunks = std::move(out);
     m_length += delta;
     m_breaks += breaks;
@@ -851,24 +853,8 @@ void TextBuffer::Clear() {
 
 void TextBuffer::Append(QStringView text, std::span<const LineEnd> ends) {
     // Fills chunks to the target size; the trees are brought up to date by FinishLoad.
-    std::size_t endIndex = 0;
-    while (!text.isEmpty()) {
-        if (m_chunks.back().text.size() >= ChunkTarget)
-            m_chunks.emplace_back();
-        Chunk& c = m_chunks.back();
-        if (c.text.isEmpty())
-            c.text.reserve(ChunkTarget);
-        const qsizetype take = std::min(text.size(), ChunkTarget - c.text.size());
-        const QStringView piece = text.first(take);
-        const std::size_t n = std::size_t(CountBreaks(piece));
-        c.text.append(piece);
-        c.ends.insert(c.ends.end(), ends.begin() + std::ptrdiff_t(endIndex),
-                      ends.begin() + std::ptrdiff_t(endIndex + n));
-        endIndex += n;
-        m_length += take;
-        m_breaks += qsizetype(n);
-        text = text.sliced(take);
-    }
+    m_length += text.size();
+    m_breaks += Fill(m_chunks, text, ends);
 }
 
 void TextBuffer::FinishLoad() {

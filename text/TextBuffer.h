@@ -156,6 +156,8 @@ private:
     qsizetype ChunkOfBreak(qsizetype breakIndex, qsizetype* breaksBefore) const;
     qsizetype ChunkStart(qsizetype chunk) const;
     void RebuildTrees();
+    static qsizetype Fill(std::vector<Chunk>& chunks, QStringView text,
+                          std::span<const LineEnd> ends);
     qsizetype FindForward(QStringView needle, qsizetype from, qsizetype to,
                           Qt::CaseSensitivity cs) const;
     void ChunkChanged(qsizetype chunk, qsizetype units, qsizetype breaks);
