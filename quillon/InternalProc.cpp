@@ -73,8 +73,9 @@ bool AskSaveChanges(TMainForm& form) {
                        {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel},
                        TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel)) {
     case TModalResult::mrYes:
+        // A save the user gave up (the file dialog, a question) keeps the document.
         SaveDocument(form);
-        return true;
+        return !form.AreaTesto.Modified();
     case TModalResult::mrNo:
         return true;
     default:

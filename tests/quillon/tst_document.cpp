@@ -7,10 +7,10 @@
 #include "DocumentNames.h"
 #include "InternalProc.h"
 #include "MainFormTest.h"
-#include "Progress.h"
 #include "MainFormUnit.h"
 #include "ModalHelper.h"
 #include "ProgramFunction.h"
+#include "Progress.h"
 #include "TestSupport.h"
 
 #include "TextView.h"
@@ -398,11 +398,13 @@ private slots:
             "new: untitled, yes, file chosen", S::UntitledModified, "new",
             {u"yes"_s, u"choose:new.txt"_s},
             Outcome().Shows({AskSave, SaveDialog}).Disk({u"new.txt="_s + DraftBytes}).Focused());
-        AddCase("new: untitled, yes, save dialog cancelled discards", S::UntitledModified, "new",
-                {u"yes"_s, u"dismiss"_s}, Outcome().Shows({AskSave, SaveDialog}).Focused());
-        AddCase("new: untitled, yes, overwrite refused discards", S::UntitledModified, "new",
+        // A save the user gives up cancels the command that asked for it: the draft stays.
+        const Outcome keepDraft = Outcome().Text(Draft).Modified();
+        AddCase("new: untitled, yes, save dialog cancelled keeps the draft", S::UntitledModified,
+                "new", {u"yes"_s, u"dismiss"_s}, Outcome(keepDraft).Shows({AskSave, SaveDialog}));
+        AddCase("new: untitled, yes, overwrite refused keeps the draft", S::UntitledModified, "new",
                 {u"yes"_s, u"choose:taken.txt"_s, u"no"_s},
-                Outcome().Shows({AskSave, SaveDialog, Overwrite(u"taken.txt"_s)}).Focused());
+                Outcome(keepDraft).Shows({AskSave, SaveDialog, Overwrite(u"taken.txt"_s)}));
         AddCase("new: untitled, no", S::UntitledModified, "new", {u"no"_s},
                 Outcome().Shows({AskSave}).Focused());
 
@@ -451,14 +453,11 @@ private slots:
                     .Disk({u"new.txt="_s + DraftBytes})
                     .Editable()
                     .Focused());
-        AddCase("open: untitled, yes, save dialog cancelled still opens", S::UntitledModified,
-                "open", {u"yes"_s, u"dismiss"_s, u"choose:other.txt"_s},
-                Outcome()
-                    .Shows({AskSave, SaveDialog, OpenDialog})
-                    .Text(Other)
-                    .Named(u"other.txt"_s)
-                    .Editable()
-                    .Focused());
+        AddCase("open: untitled, yes, save dialog cancelled opens nothing", S::UntitledModified,
+                "open", {u"yes"_s, u"dismiss"_s}, Outcome(keepDraft).Shows({AskSave, SaveDialog}));
+        AddCase("open: untitled, yes, overwrite refused opens nothing", S::UntitledModified, "open",
+                {u"yes"_s, u"choose:taken.txt"_s, u"esc"_s},
+                Outcome(keepDraft).Shows({AskSave, SaveDialog, Overwrite(u"taken.txt"_s)}));
         AddCase("open: the chosen file vanished", S::NamedModified, "open",
                 {u"no"_s, u"gone:other.txt"_s, u"ok"_s},
                 Outcome()
@@ -539,9 +538,11 @@ private slots:
                     .Named(u"doc.txt"_s)
                     .Disk({u"doc.txt="_s + EditedBytes})
                     .Closed());
-        AddCase("exit: untitled, yes, save dialog cancelled closes", S::UntitledModified, "exit",
-                {u"yes"_s, u"dismiss"_s},
-                Outcome().Shows({AskSave, SaveDialog}).Text(Draft).Modified().Closed());
+        AddCase("exit: untitled, yes, save dialog cancelled stays", S::UntitledModified, "exit",
+                {u"yes"_s, u"dismiss"_s}, Outcome(keepDraft).Shows({AskSave, SaveDialog}));
+        AddCase("exit: untitled, yes, overwrite refused stays", S::UntitledModified, "exit",
+                {u"yes"_s, u"choose:taken.txt"_s, u"no"_s},
+                Outcome(keepDraft).Shows({AskSave, SaveDialog, Overwrite(u"taken.txt"_s)}));
         AddCase("exit: untitled, yes, file chosen", S::UntitledModified, "exit",
                 {u"yes"_s, u"choose:new.txt"_s},
                 Outcome()
