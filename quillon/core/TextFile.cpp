@@ -3,6 +3,7 @@
 #include "Exception.h"
 
 #include <QChar>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -22,1073 +23,1218 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 
-// What a decoded piece goes to: its text, whose breaks are '\n', and one line
-// end per break.
+// What a decoded piece goes to: its text, whose breaks are '\n', and one line end per break.
 using PieceSink = std::function<void(QStringView, std::span<const LineEnd>)>;
 // Where encoded bytes go; false when they could not be written.
-using ByteSink = std::function<bool(const char *, qsizetype)>;
+using ByteSink = std::function<bool(const char*, qsizetype)>;
 
 constexpr std::uint64_t EachByte = 0x0101010101010101;
 constexpr std::uint64_t EachUnit = 0x0001000100010001;
 
-// The top bit of each zero byte of x is set, and maybe of bytes above a zero
-// one: the lowest set bit is always exact.
+// The top bit of each zero byte of x is set, and maybe of bytes above a zero one: the lowest
+// set bit is always exact.
 constexpr std::uint64_t ZeroLanes(std::uint64_t x) {
-  return (x - EachByte) & ~x;
+    return (x - EachByte) & ~x;
 }
 
 // Writes the eight bytes of v, as they lay in memory, as eight UTF-16 units.
-inline void Widen(std::uint64_t v, char16_t *out) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // Each half spread out to 16-bit lanes, with shifts instead of eight loads
-    // and stores.
-    for (std::uint64_t half : {v & 0xFFFFFFFF, v >> 32}) {
-      half = (half | half << 16) & 0x0000FFFF0000FFFF;
-      half = (half | half << 8) & 0x00FF00FF00FF00FF;
-      std::memcpy(out, &half, 8);
-      out += 4;
+inline void Widen(std::uint64_t v, char16_t* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // Each half spread out to 16-bit lanes, with shifts instead of eight loads and stores.
+        for (std::uint64_t half : {v & 0xFFFFFFFF, v >> 32}) {
+            half = (half | half << 16) & 0x0000FFFF0000FFFF;
+            half = (half | half << 8) & 0x00FF00FF00FF00FF;
+            std::memcpy(out, &half, 8);
+            out += 4;
+        }
+    } else {
+        unsigned char bytes[8];
+        std::memcpy(bytes, &v, 8);
+        std::copy_n(bytes, 8, out);
     }
-  } else {
-    unsigned char bytes[8];
-    std::memcpy(bytes, &v, 8);
-    std::copy_n(bytes, 8, out);
-  }
 }
 
-// Writes the low bytes of the four UTF-16 units in v, as they lay in memory, as
-// four bytes.
-inline void Narrow(std::uint64_t v, unsigned char *out) {
-  if constexpr (std::endian::native == std::endian::little) {
-    v = (v | v >> 8) & 0x0000FFFF0000FFFF;
-    v = (v | v >> 16) & 0xFFFFFFFF;
-    std::memcpy(out, &v, 4);
-  } else {
-    char16_t units[4];
-    std::memcpy(units, &v, 8);
-    for (int i = 0; i < 4; ++i)
-      out[i] = static_cast<unsigned char>(units[i]);
-  }
+// Writes the low bytes of the four UTF-16 units in v, as they lay in memory, as four bytes.
+inline void Narrow(std::uint64_t v, unsigned char* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        v = (v | v >> 8) & 0x0000FFFF0000FFFF;
+        v = (v | v >> 16) & 0xFFFFFFFF;
+        std::memcpy(out, &v, 4);
+    } else {
+        char16_t units[4];
+        std::memcpy(units, &v, 8);
+        for (int i = 0; i < 4; ++i)
+            out[i] = static_cast<unsigned char>(units[i]);
+    }
 }
 
-// --- Line breaks
-// -------------------------------------------------------------------------------
+// --- Line breaks -------------------------------------------------------------------------------
 
 // The line ends of the piece being decoded, and a tally over the whole file.
 class Breaks {
 public:
-  void Add(LineEnd end) {
-    m_ends.push_back(end);
-    ++m_counts[int(end)];
-  }
-  const std::vector<LineEnd> &Piece() const { return m_ends; }
-  void NextPiece() { m_ends.clear(); }
+    void Add(LineEnd end) {
+        m_ends.push_back(end);
+        ++m_counts[int(end)];
+    }
+    const std::vector<LineEnd>& Piece() const { return m_ends; }
+    void NextPiece() { m_ends.clear(); }
 
-  // The file's most common style; LF, the native one, for a file without any
-  // break.
-  LineEnd MostCommon() const {
-    LineEnd most = LineEnd::Lf;
-    for (LineEnd end : {LineEnd::CrLf, LineEnd::Cr})
-      if (m_counts[int(end)] > m_counts[int(most)])
-        most = end;
-    return most;
-  }
+    // The file's most common style; LF, the native one, for a file without any break.
+    LineEnd MostCommon() const {
+        LineEnd most = LineEnd::Lf;
+        for (LineEnd end : {LineEnd::CrLf, LineEnd::Cr})
+            if (m_counts[int(end)] > m_counts[int(most)])
+                most = end;
+        return most;
+    }
 
 private:
-  std::vector<LineEnd> m_ends;
-  qsizetype m_counts[4] = {};
+    std::vector<LineEnd> m_ends;
+    qsizetype m_counts[4] = {};
 };
 
-// Takes the LF, CR LF or lone CR at p (which is one of them) into breaks. A CR
-// that ends input which is not the last may be the first half of a CR LF: then
-// nothing is taken, and false says to wait for more.
+// Takes the LF, CR LF or lone CR at p (which is one of them) into breaks. A CR that ends input
+// which is not the last may be the first half of a CR LF: then nothing is taken, and false says
+// to wait for more.
 template <typename Unit>
-bool TakeLineBreak(const Unit *&p, const Unit *end, bool last, Breaks &breaks) {
-  if (*p == Unit('\n')) {
-    ++p;
-    breaks.Add(LineEnd::Lf);
+bool TakeLineBreak(const Unit*& p, const Unit* end, bool last, Breaks& breaks) {
+    if (*p == Unit('\n')) {
+        ++p;
+        breaks.Add(LineEnd::Lf);
+        return true;
+    }
+    if (p + 1 == end && !last)
+        return false;
+    const bool crlf = p + 1 < end && p[1] == Unit('\n');
+    p += crlf ? 2 : 1;
+    breaks.Add(crlf ? LineEnd::CrLf : LineEnd::Cr);
     return true;
-  }
-  if (p + 1 == end && !last)
-    return false;
-  const bool crlf = p + 1 < end && p[1] == Unit('\n');
-  p += crlf ? 2 : 1;
-  breaks.Add(crlf ? LineEnd::CrLf : LineEnd::Cr);
-  return true;
 }
 
-// Turns CR LF, lone CR, LF and U+2029 in units[0, n) into '\n', in place.
-// Returns how many units it took (all but a CR that may wait for its LF) and
-// sets *kept to how many are left.
-qsizetype SplitLineEnds(char16_t *units, qsizetype n, bool last, Breaks &breaks,
-                        qsizetype *kept) {
-  const char16_t *p = units;
-  const char16_t *const end = units + n;
-  char16_t *w = units;
-  while (p < end) {
-    const char16_t c = *p;
-    if (c == u'\n' || c == u'\r') {
-      if (!TakeLineBreak(p, end, last, breaks))
-        break;
-      *w++ = u'\n';
-    } else if (c == QChar::ParagraphSeparator) {
-      ++p;
-      *w++ = u'\n';
-      breaks.Add(LineEnd::Paragraph);
-    } else {
-      *w++ = c;
-      ++p;
+// Turns CR LF, lone CR, LF and U+2029 in units[0, n) into '\n', in place. Returns how many units
+// it took (all but a CR that may wait for its LF) and sets *kept to how many are left.
+qsizetype SplitLineEnds(char16_t* units, qsizetype n, bool last, Breaks& breaks, qsizetype* kept) {
+    const char16_t* p = units;
+    const char16_t* const end = units + n;
+    char16_t* w = units;
+    while (p < end) {
+        const char16_t c = *p;
+        if (c == u'\n' || c == u'\r') {
+            if (!TakeLineBreak(p, end, last, breaks))
+                break;
+            *w++ = u'\n';
+        } else if (c == QChar::ParagraphSeparator) {
+            ++p;
+            *w++ = u'\n';
+            breaks.Add(LineEnd::Paragraph);
+        } else {
+            *w++ = c;
+            ++p;
+        }
     }
-  }
-  *kept = w - units;
-  return p - units;
+    *kept = w - units;
+    return p - units;
 }
 
 // The units a line end stands for in the file.
 QStringView UnitsOf(LineEnd end) {
-  switch (end) {
-  case LineEnd::CrLf:
-    return u"\r\n";
-  case LineEnd::Lf:
-    return u"\n";
-  case LineEnd::Cr:
-    return u"\r";
-  case LineEnd::Paragraph:
-    break;
-  }
-  return u"\u2029";
+    switch (end) {
+    case LineEnd::CrLf:
+        return u"\r\n";
+    case LineEnd::Lf:
+        return u"\n";
+    case LineEnd::Cr:
+        return u"\r";
+    case LineEnd::Paragraph:
+        break;
+    }
+    return u"\u2029";
 }
 
-// --- Encodings
-// ---------------------------------------------------------------------------------
+// --- Encodings ---------------------------------------------------------------------------------
 
-const char *HostUtf16() {
-  return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE"
-                                                       : "UTF-16BE";
+const char* HostUtf16() {
+    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
 }
 
-// One iconv conversion; glibc always ships it, and it reports bad input instead
-// of guessing.
+// One iconv conversion; glibc always ships it, and it reports bad input instead of guessing.
 class Iconv {
 public:
-  Iconv(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
-  ~Iconv() {
-    if (Valid())
-      iconv_close(m_cd);
-  }
-  Iconv(const Iconv &) = delete;
-  Iconv &operator=(const Iconv &) = delete;
+    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (Valid())
+            iconv_close(m_cd);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
 
-  bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
 
-  enum class Result { Done, Incomplete, Invalid };
+    enum class Result { Done, Incomplete, Invalid };
 
-  // Converts as much of in as forms whole characters into out, which must be
-  // large enough; *inUsed and *outUsed tell how far it got.
-  Result Convert(const char *in, size_t inSize, char *out, size_t outSize,
-                 size_t *inUsed, size_t *outUsed) {
-    if (!Valid())
-      return Result::Invalid;
-    char *src = const_cast<char *>(in);
-    char *dst = out;
-    size_t inLeft = inSize;
-    size_t outLeft = outSize;
-    const size_t rc = iconv(m_cd, &src, &inLeft, &dst, &outLeft);
-    *inUsed = size_t(src - in);
-    *outUsed = size_t(dst - out);
-    if (rc != size_t(-1))
-      return Result::Done;
-    return errno == EINVAL ? Result::Incomplete : Result::Invalid;
-  }
+    // Converts as much of in as forms whole characters into out, which must be large enough;
+    // *inUsed and *outUsed tell how far it got.
+    Result Convert(const char* in, size_t inSize, char* out, size_t outSize, size_t* inUsed,
+                   size_t* outUsed) {
+        if (!Valid())
+            return Result::Invalid;
+        char* src = const_cast<char*>(in);
+        char* dst = out;
+        size_t inLeft = inSize;
+        size_t outLeft = outSize;
+        const size_t rc = iconv(m_cd, &src, &inLeft, &dst, &outLeft);
+        *inUsed = size_t(src - in);
+        *outUsed = size_t(dst - out);
+        if (rc != size_t(-1))
+            return Result::Done;
+        return errno == EINVAL ? Result::Incomplete : Result::Invalid;
+    }
 
 private:
-  iconv_t m_cd;
+    iconv_t m_cd;
 };
 
 QByteArray BomOf(TextEncoding encoding) {
-  switch (encoding) {
-  case TextEncoding::Utf8:
-    return QByteArrayLiteral("\xEF\xBB\xBF");
-  case TextEncoding::Utf16LE:
-    return QByteArrayLiteral("\xFF\xFE");
-  case TextEncoding::Utf16BE:
-    return QByteArrayLiteral("\xFE\xFF");
-  case TextEncoding::Gb18030:
-  case TextEncoding::Latin1:
-    break;
-  }
-  return {};
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return QByteArrayLiteral("\xEF\xBB\xBF");
+    case TextEncoding::Utf16LE:
+        return QByteArrayLiteral("\xFF\xFE");
+    case TextEncoding::Utf16BE:
+        return QByteArrayLiteral("\xFE\xFF");
+    case TextEncoding::Gb18030:
+    case TextEncoding::Latin1:
+        break;
+    }
+    return {};
 }
 
-// The most units a byte can yield in any of our encodings is one, and the most
-// bytes a unit can take is four (GB18030 writes some characters of one unit as
-// four bytes).
+// The most units a byte can yield in any of our encodings is one, and the most bytes a unit can
+// take is four (GB18030 writes some characters of one unit as four bytes).
 constexpr qsizetype MaxBytesPerUnit = 4;
-// The most bytes a block can leave for the next: a character cut off (three
-// bytes at most), or a UTF-16 CR waiting for its LF and an odd byte.
+// The most bytes a block can leave for the next: a character cut off (three bytes at most), or
+// a UTF-16 CR waiting for its LF and an odd byte.
 constexpr qsizetype MaxCarry = 4;
 
-// --- Decoding
-// ----------------------------------------------------------------------------------
+// --- Decoding ----------------------------------------------------------------------------------
 
-// Decodes bytes into UTF-16 units, line breaks untouched. A decoding is
-// accepted only if the text encodes back to the very same bytes, which is what
-// makes every open and save of an unchanged file byte-identical: UTF-8 is
-// decoded strictly, UTF-16 and Latin-1 copy units, so those hold by
+// Decodes bytes into UTF-16 units, line breaks untouched. A decoding is accepted only if the text
+// encodes back to the very same bytes, which is what makes every open and save of an unchanged
+// file byte-identical: UTF-8 is decoded strictly, UTF-16 and Latin-1 copy units, so those hold by
 // construction; GB18030 goes through iconv and is checked.
 class UnitDecoder {
 public:
-  explicit UnitDecoder(TextEncoding encoding)
-      : m_encoding(encoding), m_toUnits(HostUtf16(), "GB18030"),
-        m_toBytes("GB18030", HostUtf16()) {}
+    explicit UnitDecoder(TextEncoding encoding)
+        : m_encoding(encoding), m_toUnits(HostUtf16(), "GB18030"),
+          m_toBytes("GB18030", HostUtf16()) {}
 
-  // Decodes the whole characters at the front of bytes into out, which has room
-  // for one unit per byte, with each line break as '\n' and its line end in
-  // breaks. A character cut off by the end, or a CR there, is left for the next
-  // call unless this is the last. False when the bytes are not in this
-  // encoding.
-  bool Decode(QByteArrayView bytes, bool last, char16_t *out,
-              qsizetype *consumed, qsizetype *produced, Breaks &breaks) {
-    qsizetype bytesPerUnit = 1;
-    switch (m_encoding) {
-    case TextEncoding::Utf8:
-      return DecodeUtf8(bytes, last, out, consumed, produced, breaks);
-    case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE:
-      DecodeUtf16(bytes, m_encoding == TextEncoding::Utf16BE, out, consumed,
-                  produced);
-      bytesPerUnit = 2;
-      break;
-    case TextEncoding::Gb18030:
-      if (!DecodeGb18030(bytes, out, consumed, produced))
-        return false;
-      break;
-    case TextEncoding::Latin1:
-      std::transform(bytes.begin(), bytes.end(), out, [](char b) {
-        return char16_t(static_cast<unsigned char>(b));
-      });
-      *consumed = *produced = bytes.size();
-      break;
+    // Decodes the whole characters at the front of bytes into out, which has room for one unit
+    // per byte, with each line break as '\n' and its line end in breaks. A character cut off by
+    // the end, or a CR there, is left for the next call unless this is the last. False when the
+    // bytes are not in this encoding.
+    bool Decode(QByteArrayView bytes, bool last, char16_t* out, qsizetype* consumed,
+                qsizetype* produced, Breaks& breaks) {
+        qsizetype bytesPerUnit = 1;
+        switch (m_encoding) {
+        case TextEncoding::Utf8:
+            return DecodeUtf8(bytes, last, out, consumed, produced, breaks);
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16BE:
+            DecodeUtf16(bytes, m_encoding == TextEncoding::Utf16BE, out, consumed, produced);
+            bytesPerUnit = 2;
+            break;
+        case TextEncoding::Gb18030:
+            if (!DecodeGb18030(bytes, out, consumed, produced))
+                return false;
+            break;
+        case TextEncoding::Latin1:
+            std::transform(bytes.begin(), bytes.end(), out,
+                           [](char b) { return char16_t(static_cast<unsigned char>(b)); });
+            *consumed = *produced = bytes.size();
+            break;
+        }
+        // Line breaks on the units; a CR left waiting is one unit, which all of these encode
+        // in bytesPerUnit bytes.
+        const qsizetype n = *produced;
+        *consumed -= (n - SplitLineEnds(out, n, last, breaks, produced)) * bytesPerUnit;
+        return true;
     }
-    // Line breaks on the units; a CR left waiting is one unit, which all of
-    // these encode in bytesPerUnit bytes.
-    const qsizetype n = *produced;
-    *consumed -=
-        (n - SplitLineEnds(out, n, last, breaks, produced)) * bytesPerUnit;
-    return true;
-  }
 
 private:
-  // Strict: overlong forms, surrogates, code points past U+10FFFF are refused.
-  // UTF-8 is the common case, so line breaks are handled on the way, in one
-  // pass.
-  static bool DecodeUtf8(QByteArrayView bytes, bool last, char16_t *out,
-                         qsizetype *consumed, qsizetype *produced,
-                         Breaks &breaks) {
-    char16_t *o = out;
-    const auto *const begin =
-        reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *p = begin;
-    const auto *const end = p + bytes.size();
-    while (p < end) {
-      // Runs of ASCII without line breaks go eight bytes at a time, up to the
-      // first byte that needs a closer look.
-      while (end - p >= 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        const std::uint64_t special = (v | ZeroLanes(v ^ (EachByte * '\n')) |
-                                       ZeroLanes(v ^ (EachByte * '\r'))) &
-                                      (EachByte << 7);
-        Widen(v, o); // out has room: never more units than bytes
-        const int clean = special ? std::countr_zero(special) / 8 : 8;
-        p += clean;
-        o += clean;
-        if (special)
-          break;
-      }
-      if (p == end)
-        break;
-      const unsigned lead = *p;
-      if (lead == '\n' || lead == '\r') {
-        if (!TakeLineBreak(p, end, last, breaks))
-          break;
-        *o++ = u'\n';
-        continue;
-      }
-      if (lead < 0x80) {
-        *o++ = char16_t(*p++);
-        continue;
-      }
-      static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
-      const int length = lead < 0xC2   ? 0
-                         : lead < 0xE0 ? 2
-                         : lead < 0xF0 ? 3
-                         : lead < 0xF5 ? 4
-                                       : 0;
-      if (length == 0)
-        return false;
-      if (end - p < length)
-        break; // finished by the next block, or refused at the end of the file
-      char32_t cp = lead & (0x7F >> length);
-      for (int i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-          return false;
-        cp = cp << 6 | (p[i] & 0x3F);
-      }
-      if (cp < Least[length] || QChar::isSurrogate(cp) || cp > 0x10FFFF)
-        return false;
-      p += length;
-      if (QChar::requiresSurrogates(cp)) {
-        *o++ = QChar::highSurrogate(cp);
-        *o++ = QChar::lowSurrogate(cp);
-      } else if (cp == QChar::ParagraphSeparator) {
-        *o++ = u'\n';
-        breaks.Add(LineEnd::Paragraph);
-      } else {
-        *o++ = char16_t(cp);
-      }
+    // Strict: overlong forms, surrogates, code points past U+10FFFF are refused. UTF-8 is the
+    // common case, so line breaks are handled on the way, in one pass.
+    static bool DecodeUtf8(QByteArrayView bytes, bool last, char16_t* out, qsizetype* consumed,
+                           qsizetype* produced, Breaks& breaks) {
+        char16_t* o = out;
+        const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+        const auto* p = begin;
+        const auto* const end = p + bytes.size();
+        while (p < end) {
+            // Runs of ASCII without line breaks go eight bytes at a time, up to the first byte
+            // that needs a closer look.
+            while (end - p >= 8) {
+                std::uint64_t v;
+                std::memcpy(&v, p, 8);
+                const std::uint64_t special =
+                    (v | ZeroLanes(v ^ (EachByte * '\n')) | ZeroLanes(v ^ (EachByte * '\r'))) &
+                    (EachByte << 7);
+                Widen(v, o); // out has room: never more units than bytes
+                const int clean = special ? std::countr_zero(special) / 8 : 8;
+                p += clean;
+                o += clean;
+                if (special)
+                    break;
+            }
+            if (p == end)
+                break;
+            const unsigned lead = *p;
+            if (lead == '\n' || lead == '\r') {
+                if (!TakeLineBreak(p, end, last, breaks))
+                    break;
+                *o++ = u'\n';
+                continue;
+            }
+            if (lead < 0x80) {
+                *o++ = char16_t(*p++);
+                continue;
+            }
+            static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+            const int length = lead < 0xC2   ? 0
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF5 ? 4
+                                             : 0;
+            if (length == 0)
+                return false;
+            if (end - p < length)
+                break; // finished by the next block, or refused at the end of the file
+            char32_t cp = lead & (0x7F >> length);
+            for (int i = 1; i < length; ++i) {
+                if ((p[i] & 0xC0) != 0x80)
+                    return false;
+                cp = cp << 6 | (p[i] & 0x3F);
+            }
+            if (cp < Least[length] || QChar::isSurrogate(cp) || cp > 0x10FFFF)
+                return false;
+            p += length;
+            if (QChar::requiresSurrogates(cp)) {
+                *o++ = QChar::highSurrogate(cp);
+                *o++ = QChar::lowSurrogate(cp);
+            } else if (cp == QChar::ParagraphSeparator) {
+                *o++ = u'\n';
+                breaks.Add(LineEnd::Paragraph);
+            } else {
+                *o++ = char16_t(cp);
+            }
+        }
+        *consumed = p - begin;
+        *produced = o - out;
+        return true;
     }
-    *consumed = p - begin;
-    *produced = o - out;
-    return true;
-  }
 
-  // Lone surrogates are kept as they are: a UTF-16 file is a sequence of code
-  // units, and copying them is what keeps a damaged file intact.
-  static void DecodeUtf16(QByteArrayView bytes, bool bigEndian, char16_t *out,
-                          qsizetype *consumed, qsizetype *produced) {
-    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
-    const int high = bigEndian ? 0 : 1;
-    const qsizetype n = bytes.size() / 2;
-    for (qsizetype i = 0; i < n; ++i)
-      out[i] = char16_t(in[2 * i + high] << 8 | in[2 * i + 1 - high]);
-    *consumed = n * 2;
-    *produced = n;
-  }
+    // Lone surrogates are kept as they are: a UTF-16 file is a sequence of code units, and
+    // copying them is what keeps a damaged file intact.
+    static void DecodeUtf16(QByteArrayView bytes, bool bigEndian, char16_t* out,
+                            qsizetype* consumed, qsizetype* produced) {
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        const int high = bigEndian ? 0 : 1;
+        const qsizetype n = bytes.size() / 2;
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = char16_t(in[2 * i + high] << 8 | in[2 * i + 1 - high]);
+        *consumed = n * 2;
+        *produced = n;
+    }
 
-  bool DecodeGb18030(QByteArrayView bytes, char16_t *out, qsizetype *consumed,
-                     qsizetype *produced) {
-    size_t used = 0;
-    size_t written = 0;
-    if (m_toUnits.Convert(bytes.data(), size_t(bytes.size()),
-                          reinterpret_cast<char *>(out),
-                          size_t(bytes.size()) * 2, &used,
-                          &written) == Iconv::Result::Invalid)
-      return false;
-    *consumed = qsizetype(used);
-    *produced = qsizetype(written / 2);
-    // iconv yields whole characters, so the units hold whole surrogate pairs.
-    m_check.resize(
-        std::max<qsizetype>(m_check.size(), *produced * MaxBytesPerUnit));
-    size_t checkedIn = 0;
-    size_t checkedOut = 0;
-    return m_toBytes.Convert(reinterpret_cast<const char *>(out), written,
-                             m_check.data(), size_t(m_check.size()), &checkedIn,
-                             &checkedOut) == Iconv::Result::Done &&
-           checkedOut == used &&
-           std::memcmp(m_check.constData(), bytes.data(), used) == 0;
-  }
+    bool DecodeGb18030(QByteArrayView bytes, char16_t* out, qsizetype* consumed,
+                       qsizetype* produced) {
+        size_t used = 0;
+        size_t written = 0;
+        if (m_toUnits.Convert(bytes.data(), size_t(bytes.size()), reinterpret_cast<char*>(out),
+                              size_t(bytes.size()) * 2, &used, &written) == Iconv::Result::Invalid)
+            return false;
+        *consumed = qsizetype(used);
+        *produced = qsizetype(written / 2);
+        // iconv yields whole characters, so the units hold whole surrogate pairs.
+        m_check.resize(std::max<qsizetype>(m_check.size(), *produced * MaxBytesPerUnit));
+        size_t checkedIn = 0;
+        size_t checkedOut = 0;
+        return m_toBytes.Convert(reinterpret_cast<const char*>(out), written, m_check.data(),
+                                 size_t(m_check.size()), &checkedIn,
+                                 &checkedOut) == Iconv::Result::Done &&
+               checkedOut == used && std::memcmp(m_check.constData(), bytes.data(), used) == 0;
+    }
 
-  TextEncoding m_encoding;
-  Iconv m_toUnits;
-  Iconv m_toBytes;
-  QByteArray m_check;
+    TextEncoding m_encoding;
+    Iconv m_toUnits;
+    Iconv m_toBytes;
+    QByteArray m_check;
 };
 
-// Bytes from a file, or from memory for the whole-text form. Rewinding lets a
-// failed guess start over with the next encoding.
+// Bytes from a file, or from memory for the whole-text form. Rewinding lets a failed guess start
+// over with the next encoding.
 class FileReader {
 public:
-  explicit FileReader(const QString &path, TextFileProgress progress = {})
-      : m_file(path), m_progress(std::move(progress)) {
-    // Only regular files: opening a named pipe waits for a writer, and a device
-    // such as /dev/zero never ends.
-    if (!QFileInfo(path).isFile() ||
-        !m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-      Fail();
-    // Files under /proc report no size; they are read to their real end.
-    const qint64 size = m_file.size();
-    m_end = size > 0 ? size : std::numeric_limits<qint64>::max();
-  }
-  // A pipe cannot be read twice, so it is read whole and decoded from memory.
-  bool Sequential() const { return m_file.isSequential(); }
-  QByteArray ReadAll() {
-    QByteArray bytes;
-    QByteArray block(TextFileBlockSize, Qt::Uninitialized);
-    while (const qsizetype n = Read(block.data(), block.size()))
-      bytes.append(block.constData(), n);
-    return bytes;
-  }
-  void Rewind(qsizetype offset) {
-    if (!m_file.seek(offset))
-      Fail();
-  }
-  qsizetype Read(char *out, qsizetype max) {
-    // A file that grows while we read stops at the size it had when opened.
-    const qint64 n = m_file.read(
-        out, std::min<qint64>(max, std::max<qint64>(m_end - m_file.pos(), 0)));
-    if (n < 0)
-      Fail();
-    if (m_progress)
-      m_progress(m_file.pos(), m_file.size());
-    return qsizetype(n);
-  }
+    explicit FileReader(const QString& path, TextFileProgress progress = {})
+        : m_file(path), m_progress(std::move(progress)) {
+        // Only regular files: opening a named pipe waits for a writer, and a device such as
+        // /dev/zero never ends.
+        if (!QFileInfo(path).isFile() || !m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            Fail();
+        // Files under /proc report no size; they are read to their real end.
+        const qint64 size = m_file.size();
+        m_end = size > 0 ? size : std::numeric_limits<qint64>::max();
+    }
+    // A pipe cannot be read twice, so it is read whole and decoded from memory.
+    bool Sequential() const { return m_file.isSequential(); }
+    QByteArray ReadAll() {
+        QByteArray bytes;
+        QByteArray block(TextFileBlockSize, Qt::Uninitialized);
+        while (const qsizetype n = Read(block.data(), block.size()))
+            bytes.append(block.constData(), n);
+        return bytes;
+    }
+    void Rewind(qsizetype offset) {
+        if (!m_file.seek(offset))
+            Fail();
+    }
+    qsizetype Read(char* out, qsizetype max) {
+        // A file that grows while we read stops at the size it had when opened.
+        const qint64 n =
+            m_file.read(out, std::min<qint64>(max, std::max<qint64>(m_end - m_file.pos(), 0)));
+        if (n < 0)
+            Fail();
+        if (m_progress)
+            m_progress(m_file.pos(), m_file.size());
+        return qsizetype(n);
+    }
 
 private:
-  [[noreturn]] void Fail() const {
-    throw EFOpenError("Cannot open file " + m_file.fileName());
-  }
+    [[noreturn]] void Fail() const { throw EFOpenError("Cannot open file " + m_file.fileName()); }
 
-  QFile m_file;
-  qint64 m_end = 0;
-  TextFileProgress m_progress;
+    QFile m_file;
+    qint64 m_end = 0;
+    TextFileProgress m_progress;
 };
 
 class MemoryReader {
 public:
-  explicit MemoryReader(QByteArrayView bytes) : m_bytes(bytes) {}
-  void Rewind(qsizetype offset) { m_pos = std::min(offset, m_bytes.size()); }
-  qsizetype Read(char *out, qsizetype max) {
-    const qsizetype n = std::min(max, m_bytes.size() - m_pos);
-    if (n > 0) // an empty text may have no bytes at all to point at
-      std::memcpy(out, m_bytes.data() + m_pos, size_t(n));
-    m_pos += n;
-    return n;
-  }
+    explicit MemoryReader(QByteArrayView bytes) : m_bytes(bytes) {}
+    void Rewind(qsizetype offset) { m_pos = std::min(offset, m_bytes.size()); }
+    qsizetype Read(char* out, qsizetype max) {
+        const qsizetype n = std::min(max, m_bytes.size() - m_pos);
+        if (n > 0) // an empty text may have no bytes at all to point at
+            std::memcpy(out, m_bytes.data() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
 
 private:
-  QByteArrayView m_bytes;
-  qsizetype m_pos = 0;
+    QByteArrayView m_bytes;
+    qsizetype m_pos = 0;
 };
 
-// Decodes everything the reader holds as one encoding, a block at a time,
-// handing each piece to sink. A block's edge never splits a character or a CR
-// LF: their first bytes wait for the next block. False, with part of the text
-// already handed over, when the bytes are not in this encoding.
+// Decodes everything the reader holds as one encoding, a block at a time, handing each piece to
+// sink. A block's edge never splits a character or a CR LF: their first bytes wait for the next
+// block. False, with part of the text already handed over, when the bytes are not in this
+// encoding.
 template <typename Reader>
-bool DecodeStream(Reader &reader, TextEncoding encoding, qsizetype blockSize,
-                  const PieceSink &sink, Breaks &breaks) {
-  UnitDecoder decoder(encoding);
-  QByteArray bytes(blockSize + MaxCarry, Qt::Uninitialized);
-  QString units(blockSize + MaxCarry, Qt::Uninitialized);
-  char16_t *const u = reinterpret_cast<char16_t *>(units.data());
-  qsizetype carry = 0; // bytes left for the next block, at the front of bytes
-  for (;;) {
-    const qsizetype got = reader.Read(bytes.data() + carry, blockSize);
-    const bool last = got == 0;
-    const qsizetype have = carry + got;
-    qsizetype consumed = 0;
-    qsizetype produced = 0;
-    breaks.NextPiece();
-    if (!decoder.Decode(QByteArrayView(bytes).first(have), last, u, &consumed,
-                        &produced, breaks))
-      return false;
-    carry = have - consumed;
-    if (last && carry > 0)
-      return false; // the file ends inside a character
-    std::memmove(bytes.data(), bytes.constData() + consumed, size_t(carry));
-    if (produced > 0)
-      sink(QStringView(u, produced), breaks.Piece());
-    if (last)
-      return true;
-  }
+bool DecodeStream(Reader& reader, TextEncoding encoding, qsizetype blockSize, const PieceSink& sink,
+                  Breaks& breaks) {
+    UnitDecoder decoder(encoding);
+    QByteArray bytes(blockSize + MaxCarry, Qt::Uninitialized);
+    QString units(blockSize + MaxCarry, Qt::Uninitialized);
+    char16_t* const u = reinterpret_cast<char16_t*>(units.data());
+    qsizetype carry = 0; // bytes left for the next block, at the front of bytes
+    for (;;) {
+        const qsizetype got = reader.Read(bytes.data() + carry, blockSize);
+        const bool last = got == 0;
+        const qsizetype have = carry + got;
+        qsizetype consumed = 0;
+        qsizetype produced = 0;
+        breaks.NextPiece();
+        if (!decoder.Decode(QByteArrayView(bytes).first(have), last, u, &consumed, &produced,
+                            breaks))
+            return false;
+        carry = have - consumed;
+        if (last && carry > 0)
+            return false; // the file ends inside a character
+        std::memmove(bytes.data(), bytes.constData() + consumed, size_t(carry));
+        if (produced > 0)
+            sink(QStringView(u, produced), breaks.Piece());
+        if (last)
+            return true;
+    }
 }
 
-// Tries the encodings in order of likelihood; Latin-1 takes any bytes, so one
-// always fits. clear is called before each attempt to drop what a failed one
-// handed over.
+// Tries the encodings in order of likelihood; Latin-1 takes any bytes, so one always fits.
+// clear is called before each attempt to drop what a failed one handed over.
 template <typename Reader>
-TextFileFormat DecodeAll(Reader &reader, qsizetype blockSize,
-                         const std::function<void()> &clear,
-                         const PieceSink &sink) {
-  std::array<char, 3> head{};
-  qsizetype headSize = 0;
-  for (qsizetype n; headSize < qsizetype(head.size()) &&
-                    (n = reader.Read(head.data() + headSize,
-                                     qsizetype(head.size()) - headSize));)
-    headSize += n;
-  const QByteArrayView start(head.data(), headSize);
+TextFileFormat DecodeAll(Reader& reader, qsizetype blockSize, const std::function<void()>& clear,
+                         const PieceSink& sink) {
+    std::array<char, 3> head{};
+    qsizetype headSize = 0;
+    for (qsizetype n; headSize < qsizetype(head.size()) &&
+                      (n = reader.Read(head.data() + headSize, qsizetype(head.size()) - headSize));)
+        headSize += n;
+    const QByteArrayView start(head.data(), headSize);
 
-  struct Candidate {
-    TextEncoding encoding;
-    qsizetype bomSize;
-  };
-  std::vector<Candidate> candidates;
-  for (TextEncoding encoding :
-       {TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE})
-    if (const QByteArray bom = BomOf(encoding); start.startsWith(bom))
-      candidates.push_back({encoding, bom.size()});
-  candidates.insert(candidates.end(), {{TextEncoding::Utf8, 0},
-                                       {TextEncoding::Gb18030, 0},
-                                       {TextEncoding::Latin1, 0}});
+    struct Candidate {
+        TextEncoding encoding;
+        qsizetype bomSize;
+    };
+    std::vector<Candidate> candidates;
+    for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE})
+        if (const QByteArray bom = BomOf(encoding); start.startsWith(bom))
+            candidates.push_back({encoding, bom.size()});
+    candidates.insert(
+        candidates.end(),
+        {{TextEncoding::Utf8, 0}, {TextEncoding::Gb18030, 0}, {TextEncoding::Latin1, 0}});
 
-  blockSize = std::max<qsizetype>(blockSize, 1);
-  for (const Candidate &candidate : candidates) {
-    reader.Rewind(candidate.bomSize);
-    clear();
-    Breaks breaks;
-    if (!DecodeStream(reader, candidate.encoding, blockSize, sink, breaks))
-      continue;
-    TextFileFormat format;
-    format.encoding = candidate.encoding;
-    format.bom = candidate.bomSize > 0;
-    format.lineEnd = breaks.MostCommon();
-    return format;
-  }
-  Q_UNREACHABLE(); // Latin-1 takes any bytes
-  return {};
+    blockSize = std::max<qsizetype>(blockSize, 1);
+    for (const Candidate& candidate : candidates) {
+        reader.Rewind(candidate.bomSize);
+        clear();
+        Breaks breaks;
+        if (!DecodeStream(reader, candidate.encoding, blockSize, sink, breaks))
+            continue;
+        TextFileFormat format;
+        format.encoding = candidate.encoding;
+        format.bom = candidate.bomSize > 0;
+        format.lineEnd = breaks.MostCommon();
+        return format;
+    }
+    Q_UNREACHABLE(); // Latin-1 takes any bytes
+    return {};
 }
 
-// --- Encoding
-// ----------------------------------------------------------------------------------
+// --- Encoding ----------------------------------------------------------------------------------
 
-// Encodes text piece by piece, each '\n' as its own line end, into blocks
-// handed to a byte sink.
+// Encodes text piece by piece, each '\n' as its own line end, into blocks handed to a byte sink.
 class StreamEncoder {
 public:
-  StreamEncoder(const TextFileFormat &format, qsizetype blockSize,
-                ByteSink sink)
-      : m_encoding(format.encoding), m_sink(std::move(sink)),
-        m_block(std::max<qsizetype>(blockSize, 64)),
-        m_out(m_block, Qt::Uninitialized) {
-    if (m_encoding == TextEncoding::Gb18030)
-      m_gb.emplace("GB18030", HostUtf16());
-    if (format.bom)
-      Bytes(BomOf(m_encoding));
-  }
-
-  // False once a character has no form in the encoding, or the sink failed.
-  bool Put(QStringView text, std::span<const LineEnd> ends) {
-    std::size_t breakIndex = 0;
-    while (m_ok) {
-      const auto lf = std::find(text.begin(), text.end(), u'\n');
-      Run(QStringView(text.begin(), lf), lf == text.end());
-      if (lf == text.end())
-        break;
-      const LineEnd end =
-          breakIndex < ends.size() ? ends[breakIndex] : LineEnd::Lf;
-      ++breakIndex;
-      Run(UnitsOf(end), false);
-      text = QStringView(lf + 1, text.end());
+    StreamEncoder(const TextFileFormat& format, qsizetype blockSize, ByteSink sink)
+        : m_encoding(format.encoding), m_sink(std::move(sink)),
+          m_block(std::max<qsizetype>(blockSize, 64)), m_out(m_block, Qt::Uninitialized) {
+        if (m_encoding == TextEncoding::Gb18030)
+            m_gb.emplace("GB18030", HostUtf16());
+        if (format.bom)
+            Bytes(BomOf(m_encoding));
     }
-    return m_ok;
-  }
 
-  bool Finish() {
-    if (m_high) {
-      const char16_t lone = std::exchange(m_high, 0);
-      Units(QStringView(&lone, 1));
+    // False once a character has no form in the encoding, or the sink failed.
+    bool Put(QStringView text, std::span<const LineEnd> ends) {
+        std::size_t breakIndex = 0;
+        while (m_ok) {
+            const auto lf = std::find(text.begin(), text.end(), u'\n');
+            Run(QStringView(text.begin(), lf), lf == text.end());
+            if (lf == text.end())
+                break;
+            const LineEnd end = breakIndex < ends.size() ? ends[breakIndex] : LineEnd::Lf;
+            ++breakIndex;
+            Run(UnitsOf(end), false);
+            text = QStringView(lf + 1, text.end());
+        }
+        return m_ok;
     }
-    if (m_ok && m_used > 0 && !m_sink(m_out.constData(), m_used))
-      m_ok = false;
-    m_used = 0;
-    return m_ok;
-  }
 
-  bool SinkFailed() const { return m_sinkFailed; }
+    bool Finish() {
+        if (m_high) {
+            const char16_t lone = std::exchange(m_high, 0);
+            Units(QStringView(&lone, 1));
+        }
+        if (m_ok && m_used > 0 && !m_sink(m_out.constData(), m_used))
+            m_ok = false;
+        m_used = 0;
+        return m_ok;
+    }
+
+    bool SinkFailed() const { return m_sinkFailed; }
 
 private:
-  // A run of units without '\n'. A high surrogate at the very end of a piece
-  // waits for the low one that may begin the next.
-  void Run(QStringView run, bool endOfPiece) {
-    if (m_high) {
-      const char16_t pair[2] = {std::exchange(m_high, 0),
-                                run.isEmpty() ? u'\0' : run[0].unicode()};
-      const bool whole =
-          !run.isEmpty() && QChar::isLowSurrogate(run[0].unicode());
-      Units(QStringView(pair, whole ? 2 : 1));
-      if (whole)
-        run = run.sliced(1);
+    // A run of units without '\n'. A high surrogate at the very end of a piece waits for the
+    // low one that may begin the next.
+    void Run(QStringView run, bool endOfPiece) {
+        if (m_high) {
+            const char16_t pair[2] = {std::exchange(m_high, 0),
+                                      run.isEmpty() ? u'\0' : run[0].unicode()};
+            const bool whole = !run.isEmpty() && QChar::isLowSurrogate(run[0].unicode());
+            Units(QStringView(pair, whole ? 2 : 1));
+            if (whole)
+                run = run.sliced(1);
+        }
+        if (endOfPiece && !run.isEmpty() && run.back().isHighSurrogate()) {
+            m_high = run.back().unicode();
+            run.chop(1);
+        }
+        // Slices small enough for the block, never between the halves of a pair.
+        const qsizetype slice = std::max<qsizetype>(m_block / MaxBytesPerUnit, 2);
+        while (m_ok && !run.isEmpty()) {
+            qsizetype take = std::min(run.size(), slice);
+            if (take < run.size() && run[take - 1].isHighSurrogate())
+                --take;
+            Units(run.first(take));
+            run = run.sliced(take);
+        }
     }
-    if (endOfPiece && !run.isEmpty() && run.back().isHighSurrogate()) {
-      m_high = run.back().unicode();
-      run.chop(1);
-    }
-    // Slices small enough for the block, never between the halves of a pair.
-    const qsizetype slice = std::max<qsizetype>(m_block / MaxBytesPerUnit, 2);
-    while (m_ok && !run.isEmpty()) {
-      qsizetype take = std::min(run.size(), slice);
-      if (take < run.size() && run[take - 1].isHighSurrogate())
-        --take;
-      Units(run.first(take));
-      run = run.sliced(take);
-    }
-  }
 
-  void Units(QStringView units) {
-    if (!m_ok || !Room(units.size() * MaxBytesPerUnit))
-      return;
-    char *const out = m_out.data() + m_used;
-    switch (m_encoding) {
-    case TextEncoding::Utf8:
-      m_used += EncodeUtf8(units, reinterpret_cast<unsigned char *>(out));
-      return;
-    case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE:
-      EncodeUtf16(units, m_encoding == TextEncoding::Utf16BE, out);
-      m_used += units.size() * 2;
-      return;
-    case TextEncoding::Gb18030: {
-      size_t used = 0;
-      size_t written = 0;
-      // A lone surrogate comes back incomplete or invalid: GB18030 has no form
-      // for it.
-      m_ok = m_gb->Convert(reinterpret_cast<const char *>(units.utf16()),
-                           size_t(units.size()) * 2, out,
-                           size_t(m_out.size() - m_used), &used,
-                           &written) == Iconv::Result::Done;
-      m_used += qsizetype(written);
-      return;
+    void Units(QStringView units) {
+        if (!m_ok || !Room(units.size() * MaxBytesPerUnit))
+            return;
+        char* const out = m_out.data() + m_used;
+        switch (m_encoding) {
+        case TextEncoding::Utf8:
+            m_used += EncodeUtf8(units, reinterpret_cast<unsigned char*>(out));
+            return;
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16BE:
+            EncodeUtf16(units, m_encoding == TextEncoding::Utf16BE, out);
+            m_used += units.size() * 2;
+            return;
+        case TextEncoding::Gb18030: {
+            size_t used = 0;
+            size_t written = 0;
+            // A lone surrogate comes back incomplete or invalid: GB18030 has no form for it.
+            m_ok = m_gb->Convert(reinterpret_cast<const char*>(units.utf16()),
+                                 size_t(units.size()) * 2, out, size_t(m_out.size() - m_used),
+                                 &used, &written) == Iconv::Result::Done;
+            m_used += qsizetype(written);
+            return;
+        }
+        case TextEncoding::Latin1: {
+            char16_t seen = 0;
+            for (qsizetype i = 0; i < units.size(); ++i) {
+                seen |= units[i].unicode();
+                out[i] = char(units[i].unicode());
+            }
+            m_ok = seen <= 0xFF;
+            m_used += units.size();
+            return;
+        }
+        }
     }
-    case TextEncoding::Latin1: {
-      char16_t seen = 0;
-      for (qsizetype i = 0; i < units.size(); ++i) {
-        seen |= units[i].unicode();
-        out[i] = char(units[i].unicode());
-      }
-      m_ok = seen <= 0xFF;
-      m_used += units.size();
-      return;
-    }
-    }
-  }
 
-  void Bytes(QByteArrayView bytes) {
-    if (Room(bytes.size())) {
-      std::memcpy(m_out.data() + m_used, bytes.data(), size_t(bytes.size()));
-      m_used += bytes.size();
+    void Bytes(QByteArrayView bytes) {
+        if (Room(bytes.size())) {
+            std::memcpy(m_out.data() + m_used, bytes.data(), size_t(bytes.size()));
+            m_used += bytes.size();
+        }
     }
-  }
 
-  // Makes room for n more bytes, handing the block over when it is full.
-  bool Room(qsizetype n) {
-    if (m_used + n > m_out.size()) {
-      if (m_used > 0 && !m_sink(m_out.constData(), m_used)) {
-        m_ok = false;
-        m_sinkFailed = true;
-        return false;
-      }
-      m_used = 0;
-      if (n > m_out.size())
-        m_out.resize(n);
+    // Makes room for n more bytes, handing the block over when it is full.
+    bool Room(qsizetype n) {
+        if (m_used + n > m_out.size()) {
+            if (m_used > 0 && !m_sink(m_out.constData(), m_used)) {
+                m_ok = false;
+                m_sinkFailed = true;
+                return false;
+            }
+            m_used = 0;
+            if (n > m_out.size())
+                m_out.resize(n);
+        }
+        return true;
     }
-    return true;
-  }
 
-  static qsizetype EncodeUtf8(QStringView text, unsigned char *const begin) {
-    unsigned char *o = begin;
-    const char16_t *p = text.utf16();
-    const char16_t *const end = p + text.size();
-    while (p < end) {
-      // ASCII goes four units at a time, up to the first unit that is not.
-      while (end - p >= 4) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        const std::uint64_t wide = v & (EachUnit * 0xFF80);
-        Narrow(v, o); // room for four bytes a unit was made
-        const int ascii = wide ? std::countr_zero(wide) / 16 : 4;
-        p += ascii;
-        o += ascii;
-        if (wide)
-          break;
-      }
-      if (p == end)
-        break;
-      char32_t c = *p++;
-      if (c < 0x80) {
-        *o++ = static_cast<unsigned char>(c);
-      } else if (c < 0x800) {
-        *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
-        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      } else if (QChar::isHighSurrogate(c) && p < end &&
-                 QChar::isLowSurrogate(*p)) {
-        c = QChar::surrogateToUcs4(char16_t(c), *p++);
-        *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
-        *o++ = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
-        *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      } else {
-        // A lone surrogate has no UTF-8 form; only a damaged UTF-16 file holds
-        // one, and that is saved as UTF-16 again. The replacement character at
-        // least stays visible.
-        if (QChar::isSurrogate(c))
-          c = QChar::ReplacementCharacter;
-        *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
-        *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      }
+    static qsizetype EncodeUtf8(QStringView text, unsigned char* const begin) {
+        unsigned char* o = begin;
+        const char16_t* p = text.utf16();
+        const char16_t* const end = p + text.size();
+        while (p < end) {
+            // ASCII goes four units at a time, up to the first unit that is not.
+            while (end - p >= 4) {
+                std::uint64_t v;
+                std::memcpy(&v, p, 8);
+                const std::uint64_t wide = v & (EachUnit * 0xFF80);
+                Narrow(v, o); // room for four bytes a unit was made
+                const int ascii = wide ? std::countr_zero(wide) / 16 : 4;
+                p += ascii;
+                o += ascii;
+                if (wide)
+                    break;
+            }
+            if (p == end)
+                break;
+            char32_t c = *p++;
+            if (c < 0x80) {
+                *o++ = static_cast<unsigned char>(c);
+            } else if (c < 0x800) {
+                *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
+                *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+                c = QChar::surrogateToUcs4(char16_t(c), *p++);
+                *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
+                *o++ = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
+                *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+                *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            } else {
+                // A lone surrogate has no UTF-8 form; only a damaged UTF-16 file holds one, and
+                // that is saved as UTF-16 again. The replacement character at least stays visible.
+                if (QChar::isSurrogate(c))
+                    c = QChar::ReplacementCharacter;
+                *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
+                *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+                *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            }
+        }
+        return o - begin;
     }
-    return o - begin;
-  }
 
-  static void EncodeUtf16(QStringView text, bool bigEndian, char *out) {
-    const char16_t *in = text.utf16();
-    const int high = bigEndian ? 0 : 1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-      out[2 * i + high] = char(in[i] >> 8);
-      out[2 * i + 1 - high] = char(in[i] & 0xFF);
+    static void EncodeUtf16(QStringView text, bool bigEndian, char* out) {
+        const char16_t* in = text.utf16();
+        const int high = bigEndian ? 0 : 1;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            out[2 * i + high] = char(in[i] >> 8);
+            out[2 * i + 1 - high] = char(in[i] & 0xFF);
+        }
     }
-  }
 
-  TextEncoding m_encoding;
-  ByteSink m_sink;
-  qsizetype m_block;
-  QByteArray m_out;
-  qsizetype m_used = 0;
-  std::optional<Iconv> m_gb;
-  char16_t m_high = 0;
-  bool m_ok = true;
-  bool m_sinkFailed = false;
+    TextEncoding m_encoding;
+    ByteSink m_sink;
+    qsizetype m_block;
+    QByteArray m_out;
+    qsizetype m_used = 0;
+    std::optional<Iconv> m_gb;
+    char16_t m_high = 0;
+    bool m_ok = true;
+    bool m_sinkFailed = false;
 };
 
-// Runs feed (which puts every piece into the encoder) in the format, and again
-// as UTF-8 without a byte-order mark when the format's encoding cannot hold a
-// character; restart drops what the first attempt wrote. False when the sink
-// failed.
-bool EncodeAll(TextFileFormat &format, bool *fellBackToUtf8,
-               qsizetype blockSize, const ByteSink &sink,
-               const std::function<void()> &restart,
-               const std::function<void(StreamEncoder &)> &feed) {
-  if (fellBackToUtf8)
-    *fellBackToUtf8 = false;
-  for (;;) {
-    StreamEncoder encoder(format, blockSize, sink);
-    feed(encoder);
-    if (encoder.Finish())
-      return true;
-    if (encoder.SinkFailed() || format.encoding == TextEncoding::Utf8)
-      return false;
-    format.encoding = TextEncoding::Utf8;
-    format.bom = false;
+// Runs feed (which puts every piece into the encoder) in the format, and again as UTF-8 without
+// a byte-order mark when the format's encoding cannot hold a character; restart drops what the
+// first attempt wrote. False when the sink failed.
+bool EncodeAll(TextFileFormat& format, bool* fellBackToUtf8, qsizetype blockSize,
+               const ByteSink& sink, const std::function<void()>& restart,
+               const std::function<void(StreamEncoder&)>& feed) {
     if (fellBackToUtf8)
-      *fellBackToUtf8 = true;
-    restart();
-  }
+        *fellBackToUtf8 = false;
+    for (;;) {
+        StreamEncoder encoder(format, blockSize, sink);
+        feed(encoder);
+        if (encoder.Finish())
+            return true;
+        if (encoder.SinkFailed() || format.encoding == TextEncoding::Utf8)
+            return false;
+        format.encoding = TextEncoding::Utf8;
+        format.bom = false;
+        if (fellBackToUtf8)
+            *fellBackToUtf8 = true;
+        restart();
+    }
 }
 
-// --- The atomic writer
-// -------------------------------------------------------------------------
+// --- The atomic writer -------------------------------------------------------------------------
 
-[[noreturn]] void CannotCreate(const QString &path) {
-  throw EFCreateError("Cannot create file " + path);
+[[noreturn]] void CannotCreate(const QString& path) {
+    throw EFCreateError("Cannot create file " + path);
 }
 
-// Follows symbolic links to the file that really holds the bytes, so that
-// saving through a link keeps it a link. A dangling link yields its missing
-// target, which the save then creates.
+// Follows symbolic links to the file that really holds the bytes, so that saving through a link
+// keeps it a link. A dangling link yields its missing target, which the save then creates.
 std::optional<QByteArray> ResolveLinks(QByteArray path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-      return path;
-    char target[PATH_MAX];
-    const ssize_t n = readlink(path.constData(), target, sizeof target);
-    if (n <= 0 || size_t(n) >= sizeof target)
-      return std::nullopt;
-    QByteArray next(target, n);
-    if (!next.startsWith('/'))
-      next.prepend(path.left(path.lastIndexOf('/') + 1));
-    path = std::move(next);
-  }
-  return std::nullopt; // a loop of links
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char target[PATH_MAX];
+        const ssize_t n = readlink(path.constData(), target, sizeof target);
+        if (n <= 0 || size_t(n) >= sizeof target)
+            return std::nullopt;
+        QByteArray next(target, n);
+        if (!next.startsWith('/'))
+            next.prepend(path.left(path.lastIndexOf('/') + 1));
+        path = std::move(next);
+    }
+    return std::nullopt; // a loop of links
 }
 
-// The temporary file beside the target; removed again unless it became the
-// target.
+// Writes all of [p, p + left) to fd at its current offset; false on any failure.
+bool WriteAllTo(int fd, const char* p, qsizetype left) {
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(std::min<qsizetype>(left, 1 << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Copies the whole of one open file into another from the start, and cuts the copy to length.
+bool CopyFileContents(int from, int to) {
+    if (::lseek(from, 0, SEEK_SET) != 0 || ::lseek(to, 0, SEEK_SET) != 0)
+        return false;
+    std::vector<char> block(1 << 20);
+    off_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(from, block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (!WriteAllTo(to, block.data(), n))
+            return false;
+        total += n;
+    }
+    return ::ftruncate(to, total) == 0 && ::fsync(to) == 0;
+}
+
+QByteArray RandomSuffix() {
+    return QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+// The temporary file beside the target. Where the file system allows it has no name until it
+// is complete, so that a crash part-way leaves nothing behind; it is removed again unless it
+// became the target.
 class TempFile {
 public:
-  explicit TempFile(const QByteArray &folder) {
-    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-      m_name = folder + "/.quillon-save-" +
-               QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-      // Mode 0666 so that a brand-new file gets the user's umask like any
-      // other.
-      m_fd = ::open(m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    0666);
-      if (m_fd < 0 && errno != EEXIST)
-        break;
+    explicit TempFile(const QByteArray& folder) : m_folder(folder) {
+        // Mode 0666 so that a brand-new file gets the user's umask like any other.
+        if (::access("/proc/self/fd", X_OK) == 0)
+            m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        m_unnamed = m_fd >= 0;
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            m_name = NewName();
+            m_fd = ::open(m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd < 0 && errno != EEXIST)
+                break;
+        }
+        m_named = m_fd >= 0 && !m_unnamed;
     }
-    m_created = m_fd >= 0;
-  }
-  ~TempFile() {
-    if (m_fd >= 0)
-      ::close(m_fd);
-    if (m_created && !m_committed)
-      ::unlink(m_name.constData());
-  }
-  TempFile(const TempFile &) = delete;
-  TempFile &operator=(const TempFile &) = delete;
-
-  int Fd() const { return m_fd; }
-
-  bool WriteAll(const char *p, qsizetype left) {
-    while (left > 0) {
-      const ssize_t n =
-          ::write(m_fd, p, size_t(std::min<qsizetype>(left, 1 << 30)));
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n <= 0)
-        return false;
-      p += n;
-      left -= n;
+    ~TempFile() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_named && !m_committed)
+            ::unlink(m_name.constData());
     }
-    return true;
-  }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
 
-  // Empties the file to be written again from the start.
-  bool Truncate() {
-    return ::ftruncate(m_fd, 0) == 0 && ::lseek(m_fd, 0, SEEK_SET) == 0;
-  }
+    int Fd() const { return m_fd; }
 
-  // Makes the bytes durable first, so a crash leaves the old file or the new
-  // one, never half.
-  bool Replace(const QByteArray &target) {
-    const int fd = std::exchange(m_fd, -1);
-    const bool flushed = ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !flushed ||
-        ::rename(m_name.constData(), target.constData()) != 0)
-      return false;
-    m_committed = true;
-    return true;
-  }
+    bool WriteAll(const char* p, qsizetype left) { return WriteAllTo(m_fd, p, left); }
+
+    // Empties the file to be written again from the start.
+    bool Truncate() { return ::ftruncate(m_fd, 0) == 0 && ::lseek(m_fd, 0, SEEK_SET) == 0; }
+
+    // Makes the bytes durable first, so a crash leaves the old file or the new one, never half.
+    bool Replace(const QByteArray& target) {
+        if (::fsync(m_fd) != 0 || !Name())
+            return false;
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0 || ::rename(m_name.constData(), target.constData()) != 0)
+            return false;
+        m_committed = true;
+        return true;
+    }
 
 private:
-  QByteArray m_name;
-  int m_fd = -1;
-  bool m_created = false;
-  bool m_committed = false;
+    QByteArray NewName() const { return m_folder + "/.quillon-save-" + RandomSuffix(); }
+
+    // An unnamed file gets its name only now; a link cannot replace a file, a rename can.
+    bool Name() {
+        if (!m_unnamed)
+            return true;
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_name = NewName();
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_name.constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                m_unnamed = false;
+                m_named = true;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    QByteArray m_folder;
+    QByteArray m_name;
+    int m_fd = -1;
+    bool m_unnamed = false;
+    bool m_named = false;
+    bool m_committed = false;
 };
 
-// The new file should belong to whoever owned the old one. Only root may give a
-// file away, but anyone may pass it to another of their own groups; failing
-// that, it simply stays ours.
-void KeepOwner(int fd, const struct stat &old) {
-  if (old.st_uid == geteuid() && old.st_gid == getegid())
-    return;
-  if (::fchown(fd, old.st_uid, old.st_gid) == 0)
-    return;
-  [[maybe_unused]] const int groupOnly = ::fchown(fd, uid_t(-1), old.st_gid);
+// The new file should belong to whoever owned the old one. Only root may give a file away, but
+// anyone may pass it to another of their own groups. False when it could not be done.
+bool KeepOwner(int fd, const struct stat& old) {
+    if (old.st_uid == geteuid() && old.st_gid == getegid())
+        return true;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        [[maybe_unused]] const int groupOnly = ::fchown(fd, uid_t(-1), old.st_gid);
+    }
+    struct stat now;
+    return ::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid;
 }
 
-// Writes a new version of a file into a temporary file beside it and puts that
-// in its place only once it is complete and on disk. Every failure throws
-// EFCreateError; the temporary file goes away with the writer unless it was
-// committed.
-class AtomicWriter {
+// Gives the new file every extended attribute of the old one, its ACL among them (set after the
+// mode, which would otherwise overwrite the ACL's mask). False when one could not be kept.
+bool KeepAttributes(const QByteArray& old, int fd) {
+    ssize_t size = ::listxattr(old.constData(), nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP;
+    QByteArray names(size, Qt::Uninitialized);
+    size = ::listxattr(old.constData(), names.data(), size_t(names.size()));
+    if (size < 0)
+        return false;
+    names.truncate(size);
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const ssize_t n = ::getxattr(old.constData(), name.constData(), nullptr, 0);
+        if (n < 0)
+            return false;
+        QByteArray value(n, Qt::Uninitialized);
+        const ssize_t got = ::getxattr(old.constData(), name.constData(), value.data(), size_t(n));
+        if (got < 0 || ::fsetxattr(fd, name.constData(), value.constData(), size_t(got), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Writes a file over its own bytes, for when a new file could not take its place whole. A copy
+// of the old content is put in the program's state folder first, and put back should the write
+// fail or be given up part-way; the copy stays there if even that fails.
+class InPlaceFile {
 public:
-  explicit AtomicWriter(const QString &path) : m_path(path) {
-    const std::optional<QByteArray> target =
-        ResolveLinks(QFile::encodeName(path));
-    if (!target || target->isEmpty() || target->endsWith('/'))
-      CannotCreate(path);
-    m_target = *target;
-
-    struct stat old;
-    const bool exists = ::stat(m_target.constData(), &old) == 0;
-    if (!exists && errno != ENOENT)
-      CannotCreate(path);
-    // Renaming over a folder, a device or a pipe would destroy it rather than
-    // write into it, and a file we may not write must not be replaced behind
-    // its owner's back either.
-    if (exists &&
-        (!S_ISREG(old.st_mode) ||
-         ::faccessat(AT_FDCWD, m_target.constData(), W_OK, AT_EACCESS) != 0))
-      CannotCreate(path);
-
-    const qsizetype slash = m_target.lastIndexOf('/');
-    m_folder = slash < 0 ? QByteArray(".")
-                         : m_target.left(std::max<qsizetype>(slash, 1));
-    m_temp.emplace(m_folder);
-    if (m_temp->Fd() < 0)
-      CannotCreate(path);
-    if (exists) {
-      KeepOwner(m_temp->Fd(), old);
-      if (::fchmod(m_temp->Fd(), old.st_mode & 07777) != 0)
-        CannotCreate(path);
+    explicit InPlaceFile(const QByteArray& target) {
+        m_fd = ::open(target.constData(), O_RDWR | O_CLOEXEC);
+        const QByteArray folder = QFile::encodeName(StateFolder());
+        if (m_fd < 0 || folder.isEmpty())
+            return;
+        m_backupName = folder + "/save-backup-" + RandomSuffix();
+        m_backup = ::open(m_backupName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (m_backup < 0 || !CopyFileContents(m_fd, m_backup) || ::lseek(m_fd, 0, SEEK_SET) != 0) {
+            Drop();
+            ::close(std::exchange(m_fd, -1));
+        }
     }
-  }
-
-  bool Write(const char *bytes, qsizetype n) {
-    return m_temp->WriteAll(bytes, n);
-  }
-
-  void Restart() {
-    if (!m_temp->Truncate())
-      CannotCreate(m_path);
-  }
-
-  void Commit() {
-    if (!m_temp->Replace(m_target))
-      CannotCreate(m_path);
-    // The rename itself reaches the disk with the folder; losing it only loses
-    // the new version.
-    const int dirFd =
-        ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-      ::fsync(dirFd);
-      ::close(dirFd);
+    ~InPlaceFile() {
+        if (m_fd >= 0 && !m_committed && CopyFileContents(m_backup, m_fd))
+            Drop();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_backup >= 0)
+            ::close(m_backup);
     }
-  }
+    InPlaceFile(const InPlaceFile&) = delete;
+    InPlaceFile& operator=(const InPlaceFile&) = delete;
 
-  [[noreturn]] void Fail() const { CannotCreate(m_path); }
+    bool Ready() const { return m_fd >= 0; }
+
+    bool WriteAll(const char* p, qsizetype left) {
+        if (!WriteAllTo(m_fd, p, left))
+            return false;
+        m_length += left;
+        return true;
+    }
+
+    bool Truncate() {
+        m_length = 0;
+        return ::lseek(m_fd, 0, SEEK_SET) == 0;
+    }
+
+    bool Commit() {
+        if (::ftruncate(m_fd, m_length) != 0 || ::fsync(m_fd) != 0)
+            return false;
+        m_committed = true;
+        Drop();
+        return true;
+    }
 
 private:
-  QString m_path;
-  QByteArray m_target;
-  QByteArray m_folder;
-  std::optional<TempFile> m_temp;
+    void Drop() {
+        if (m_backupName.isEmpty())
+            return;
+        ::unlink(m_backupName.constData());
+        m_backupName.clear();
+    }
+
+    int m_fd = -1;
+    int m_backup = -1;
+    QByteArray m_backupName;
+    off_t m_length = 0;
+    bool m_committed = false;
+};
+
+// Writes a new version of a file into a temporary file beside it and puts that in its place only
+// once it is complete and on disk. Where that would not keep the file what it is (other names
+// linked to it, a folder we may not write, an owner or attributes a new file would not carry),
+// the file is written in place instead. Every failure throws EFCreateError and leaves the old
+// file as it was.
+class AtomicWriter {
+public:
+    explicit AtomicWriter(const QString& path) : m_path(path) {
+        const std::optional<QByteArray> target = ResolveLinks(QFile::encodeName(path));
+        if (!target || target->isEmpty() || target->endsWith('/'))
+            CannotCreate(path);
+        m_target = *target;
+
+        struct stat old;
+        const bool exists = ::stat(m_target.constData(), &old) == 0;
+        if (!exists && errno != ENOENT)
+            CannotCreate(path);
+        // Renaming over a folder, a device or a pipe would destroy it rather than write into it,
+        // and a file we may not write must not be replaced behind its owner's back either.
+        if (exists && (!S_ISREG(old.st_mode) ||
+                       ::faccessat(AT_FDCWD, m_target.constData(), W_OK, AT_EACCESS) != 0))
+            CannotCreate(path);
+
+        const qsizetype slash = m_target.lastIndexOf('/');
+        m_folder = slash < 0 ? QByteArray(".") : m_target.left(std::max<qsizetype>(slash, 1));
+        const bool folderWritable =
+            ::faccessat(AT_FDCWD, m_folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+        if (exists && (old.st_nlink > 1 || !folderWritable || !OpenTemp(&old)))
+            OpenInPlace();
+        else if (!exists && !OpenTemp(nullptr))
+            CannotCreate(path);
+    }
+
+    bool Write(const char* bytes, qsizetype n) {
+        return m_inPlace ? m_inPlace->WriteAll(bytes, n) : m_temp->WriteAll(bytes, n);
+    }
+
+    void Restart() {
+        if (!(m_inPlace ? m_inPlace->Truncate() : m_temp->Truncate()))
+            CannotCreate(m_path);
+    }
+
+    void Commit() {
+        if (m_inPlace) {
+            if (!m_inPlace->Commit())
+                CannotCreate(m_path);
+            return;
+        }
+        if (!m_temp->Replace(m_target))
+            CannotCreate(m_path);
+        // The rename itself reaches the disk with the folder; losing it only loses the new
+        // version.
+        const int dirFd = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+    }
+
+    [[noreturn]] void Fail() const { CannotCreate(m_path); }
+
+private:
+    // A temporary file that will be the old one in all but content; false when it cannot be.
+    bool OpenTemp(const struct stat* old) {
+        m_temp.emplace(m_folder);
+        if (m_temp->Fd() < 0)
+            return false;
+        if (!old)
+            return true;
+        if (KeepOwner(m_temp->Fd(), *old) && ::fchmod(m_temp->Fd(), old->st_mode & 07777) == 0 &&
+            KeepAttributes(m_target, m_temp->Fd()))
+            return true;
+        m_temp.reset();
+        return false;
+    }
+
+    void OpenInPlace() {
+        m_temp.reset();
+        m_inPlace.emplace(m_target);
+        if (!m_inPlace->Ready())
+            CannotCreate(m_path);
+    }
+
+    QString m_path;
+    QByteArray m_target;
+    QByteArray m_folder;
+    std::optional<TempFile> m_temp;
+    std::optional<InPlaceFile> m_inPlace;
 };
 
 } // namespace
 
-TextFileFormat LoadTextFile(const QString &path, TextBuffer &buffer,
-                            qsizetype blockSize,
-                            const TextFileProgress &progress) {
-  FileReader file(path, progress);
-  const PieceSink append = [&buffer](QStringView text,
-                                     std::span<const LineEnd> ends) {
-    buffer.Append(text, ends);
-  };
-  bool cleared = false;
-  const auto clear = [&] {
-    cleared = true;
-    buffer.Clear();
-  };
-  TextFileFormat format;
-  try {
-    if (file.Sequential()) {
-      const QByteArray bytes = file.ReadAll();
-      MemoryReader memory(bytes);
-      format = DecodeAll(memory, blockSize, clear, append);
-    } else {
-      format = DecodeAll(file, blockSize, clear, append);
+TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer, qsizetype blockSize,
+                            const TextFileProgress& progress) {
+    FileReader file(path, progress);
+    const PieceSink append = [&buffer](QStringView text, std::span<const LineEnd> ends) {
+        buffer.Append(text, ends);
+    };
+    bool cleared = false;
+    const auto clear = [&] {
+        cleared = true;
+        buffer.Clear();
+    };
+    TextFileFormat format;
+    try {
+        if (file.Sequential()) {
+            const QByteArray bytes = file.ReadAll();
+            MemoryReader memory(bytes);
+            format = DecodeAll(memory, blockSize, clear, append);
+        } else {
+            format = DecodeAll(file, blockSize, clear, append);
+        }
+    } catch (...) {
+        // A read error before the first block leaves the text as it was; one part-way leaves
+        // an empty text, never a half-built one.
+        if (cleared)
+            buffer.Clear();
+        throw;
     }
-  } catch (...) {
-    // A read error before the first block leaves the text as it was; one
-    // part-way leaves an empty text, never a half-built one.
-    if (cleared)
-      buffer.Clear();
-    throw;
-  }
-  buffer.SetDefaultLineEnd(format.lineEnd);
-  buffer.FinishLoad();
-  return format;
+    buffer.SetDefaultLineEnd(format.lineEnd);
+    buffer.FinishLoad();
+    return format;
 }
 
-void SaveTextFile(const QString &path, const TextBuffer &buffer,
-                  TextFileFormat &format, bool *fellBackToUtf8,
-                  qsizetype blockSize, const TextFileProgress &progress) {
-  AtomicWriter writer(path);
-  TextFileFormat used = format;
-  bool fellBack = false;
-  const bool written = EncodeAll(
-      used, &fellBack, blockSize,
-      [&writer](const char *bytes, qsizetype n) {
-        return writer.Write(bytes, n);
-      },
-      [&writer] { writer.Restart(); },
-      [&buffer, &progress](StreamEncoder &encoder) {
-        bool ok = true;
-        qint64 done = 0;
-        qint64 told = 0;
-        buffer.ForEachSegment(
-            0, buffer.Length(),
-            [&](QStringView text, std::span<const LineEnd> ends) {
-              if (ok)
-                ok = encoder.Put(text, ends);
-              done += text.size();
-              if (progress && done - told >= (qint64(1) << 20)) {
-                told = done;
-                progress(done, buffer.Length());
-              }
-            });
-      });
-  if (!written)
-    writer.Fail();
-  writer.Commit();
-  // Only a file that was really written changes what the document is saved as.
-  format = std::move(used);
-  if (fellBackToUtf8)
-    *fellBackToUtf8 = fellBack;
+void SaveTextFile(const QString& path, const TextBuffer& buffer, TextFileFormat& format,
+                  bool* fellBackToUtf8, qsizetype blockSize, const TextFileProgress& progress) {
+    AtomicWriter writer(path);
+    TextFileFormat used = format;
+    bool fellBack = false;
+    const bool written = EncodeAll(
+        used, &fellBack, blockSize,
+        [&writer](const char* bytes, qsizetype n) { return writer.Write(bytes, n); },
+        [&writer] { writer.Restart(); },
+        [&buffer, &progress](StreamEncoder& encoder) {
+            bool ok = true;
+            qint64 done = 0;
+            qint64 told = 0;
+            buffer.ForEachSegment(0, buffer.Length(),
+                                  [&](QStringView text, std::span<const LineEnd> ends) {
+                                      if (ok)
+                                          ok = encoder.Put(text, ends);
+                                      done += text.size();
+                                      if (progress && done - told >= (qint64(1) << 20)) {
+                                          told = done;
+                                          progress(done, buffer.Length());
+                                      }
+                                  });
+        });
+    if (!written)
+        writer.Fail();
+    writer.Commit();
+    // Only a file that was really written changes what the document is saved as.
+    format = std::move(used);
+    if (fellBackToUtf8)
+        *fellBackToUtf8 = fellBack;
 }
 
-DecodedText DecodeText(const QByteArray &bytes) {
-  DecodedText result;
-  std::vector<LineEnd> &ends = result.format.lineEnds;
-  MemoryReader memory(bytes);
-  TextFileFormat format = DecodeAll(
-      memory, TextFileBlockSize,
-      [&] {
-        result.text.clear();
-        result.text.reserve(bytes.size());
+DecodedText DecodeText(const QByteArray& bytes) {
+    DecodedText result;
+    std::vector<LineEnd>& ends = result.format.lineEnds;
+    MemoryReader memory(bytes);
+    TextFileFormat format = DecodeAll(
+        memory, TextFileBlockSize,
+        [&] {
+            result.text.clear();
+            result.text.reserve(bytes.size());
+            ends.clear();
+        },
+        [&](QStringView text, std::span<const LineEnd> pieceEnds) {
+            result.text.append(text);
+            ends.insert(ends.end(), pieceEnds.begin(), pieceEnds.end());
+        });
+    // The per-break record is kept only where some break differs from the common style.
+    if (std::all_of(ends.begin(), ends.end(), [&](LineEnd end) { return end == format.lineEnd; }))
         ends.clear();
-      },
-      [&](QStringView text, std::span<const LineEnd> pieceEnds) {
-        result.text.append(text);
-        ends.insert(ends.end(), pieceEnds.begin(), pieceEnds.end());
-      });
-  // The per-break record is kept only where some break differs from the common
-  // style.
-  if (std::all_of(ends.begin(), ends.end(),
-                  [&](LineEnd end) { return end == format.lineEnd; }))
-    ends.clear();
-  format.lineEnds = std::move(ends);
-  result.format = std::move(format);
-  if (result.text.capacity() - result.text.size() > result.text.size() / 4)
-    result.text
-        .squeeze(); // text in a large script takes far fewer units than bytes
-  return result;
+    format.lineEnds = std::move(ends);
+    result.format = std::move(format);
+    if (result.text.capacity() - result.text.size() > result.text.size() / 4)
+        result.text.squeeze(); // text in a large script takes far fewer units than bytes
+    return result;
 }
 
-QByteArray EncodeText(QStringView text, const TextFileFormat &format,
-                      bool *fellBackToUtf8) {
-  // Every break gets its remembered style, the common one past the end of the
-  // record.
-  const std::size_t breaks = std::size_t(text.count(u'\n'));
-  std::vector<LineEnd> ends(breaks, format.lineEnd);
-  std::copy_n(format.lineEnds.begin(), std::min(breaks, format.lineEnds.size()),
-              ends.begin());
-  QByteArray bytes;
-  TextFileFormat used = format;
-  EncodeAll(
-      used, fellBackToUtf8, TextFileBlockSize,
-      [&bytes](const char *data, qsizetype n) {
-        bytes.append(data, n);
+QByteArray EncodeText(QStringView text, const TextFileFormat& format, bool* fellBackToUtf8) {
+    // Every break gets its remembered style, the common one past the end of the record.
+    const std::size_t breaks = std::size_t(text.count(u'\n'));
+    std::vector<LineEnd> ends(breaks, format.lineEnd);
+    std::copy_n(format.lineEnds.begin(), std::min(breaks, format.lineEnds.size()), ends.begin());
+    QByteArray bytes;
+    TextFileFormat used = format;
+    EncodeAll(
+        used, fellBackToUtf8, TextFileBlockSize,
+        [&bytes](const char* data, qsizetype n) {
+            bytes.append(data, n);
+            return true;
+        },
+        [&bytes] { bytes.clear(); }, [&](StreamEncoder& encoder) { encoder.Put(text, ends); });
+    return bytes;
+}
+
+QByteArray ReadWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EFOpenError("Cannot open file " + path);
+    // The size is only a first guess: files under /proc report none, and a file can grow while
+    // we read. Reading goes on until the end of the file itself.
+    QByteArray bytes(qsizetype(file.size()) + 1, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(std::max<qsizetype>(bytes.size() * 2, 64 * 1024));
+        const qint64 n = file.read(bytes.data() + used, bytes.size() - used);
+        if (n < 0)
+            throw EFOpenError("Cannot open file " + path);
+        if (n == 0)
+            break;
+        used += n;
+    }
+    bytes.truncate(used);
+    return bytes;
+}
+
+void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+    AtomicWriter writer(path);
+    if (!writer.Write(bytes.constData(), bytes.size()))
+        writer.Fail();
+    writer.Commit();
+}
+
+FileIdentity IdentityOf(const QString& path) {
+    FileIdentity identity;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return identity;
+    identity.exists = true;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return identity;
+}
+
+bool CanEncode(const TextBuffer& buffer, const TextFileFormat& format) {
+    // UTF-8 and UTF-16 hold every character; the others are tried, writing nowhere.
+    if (format.encoding != TextEncoding::Latin1 && format.encoding != TextEncoding::Gb18030)
         return true;
-      },
-      [&bytes] { bytes.clear(); },
-      [&](StreamEncoder &encoder) { encoder.Put(text, ends); });
-  return bytes;
+    StreamEncoder encoder(format, TextFileBlockSize, [](const char*, qsizetype) { return true; });
+    bool ok = true;
+    buffer.ForEachSegment(0, buffer.Length(), [&](QStringView text, std::span<const LineEnd> ends) {
+        if (ok)
+            ok = encoder.Put(text, ends);
+    });
+    return ok && encoder.Finish();
 }
 
-QByteArray ReadWholeFile(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-    throw EFOpenError("Cannot open file " + path);
-  // The size is only a first guess: files under /proc report none, and a file
-  // can grow while we read. Reading goes on until the end of the file itself.
-  QByteArray bytes(qsizetype(file.size()) + 1, Qt::Uninitialized);
-  qsizetype used = 0;
-  for (;;) {
-    if (used == bytes.size())
-      bytes.resize(std::max<qsizetype>(bytes.size() * 2, 64 * 1024));
-    const qint64 n = file.read(bytes.data() + used, bytes.size() - used);
-    if (n < 0)
-      throw EFOpenError("Cannot open file " + path);
-    if (n == 0)
-      break;
-    used += n;
-  }
-  bytes.truncate(used);
-  return bytes;
-}
-
-void WriteFileAtomically(const QString &path, const QByteArray &bytes) {
-  AtomicWriter writer(path);
-  if (!writer.Write(bytes.constData(), bytes.size()))
-    writer.Fail();
-  writer.Commit();
+QString StateFolder() {
+    QByteArray base = qgetenv("XDG_STATE_HOME");
+    if (!base.startsWith('/'))
+        base = qgetenv("HOME") + "/.local/state";
+    if (!base.startsWith('/'))
+        return {};
+    const QByteArray folder = base + "/quillon";
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0) {
+        QDir().mkpath(QFile::decodeName(base));
+        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+            return {};
+    }
+    return QFile::decodeName(folder);
 }

@@ -15,11 +15,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <functional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(TextEncoding)
@@ -126,6 +129,39 @@ std::function<void()> LimitFileSize(rlim_t bytes) {
     };
 }
 
+// A POSIX access ACL as the kernel stores it: {tag, permissions, id} entries after a version.
+QByteArray Acl(std::initializer_list<std::array<quint32, 3>> entries) {
+    QByteArray acl;
+    const auto put = [&acl](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl.append(char(v >> (8 * i) & 0xFF));
+    };
+    put(2, 4);
+    for (const auto& [tag, perm, id] : entries) {
+        put(tag, 2);
+        put(perm, 2);
+        put(tag == 0x02 || tag == 0x08 ? id : 0xFFFFFFFF, 4);
+    }
+    return acl;
+}
+
+// Every extended attribute of a file, names and values, in one comparable value.
+QByteArray Attributes(const char* path) {
+    QByteArray names(4096, '\0');
+    const ssize_t n = ::listxattr(path, names.data(), size_t(names.size()));
+    QList<QByteArray> list = names.left(std::max<ssize_t>(n, 0)).split('\0');
+    std::sort(list.begin(), list.end());
+    QByteArray all;
+    for (const QByteArray& name : list) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value(4096, '\0');
+        const ssize_t got = ::getxattr(path, name.constData(), value.data(), size_t(value.size()));
+        all += name + '=' + value.left(std::max<ssize_t>(got, 0)).toHex() + ';';
+    }
+    return all;
+}
+
 enum class ReadFailure { Missing, Folder, Unreadable, ReadError };
 enum class SaveFailure {
     ParentIsFile,
@@ -136,7 +172,6 @@ enum class SaveFailure {
     NamedPipe,
     LinkLoop,
     ReadOnlyFile,
-    ReadOnlyFolder,
     DiskFull,
 };
 
@@ -146,6 +181,11 @@ class TestTextFile : public QObject {
     Q_OBJECT
 
 private slots:
+    // Saves keep their safety copies in the state folder: a private one, checked to be left empty.
+    void initTestCase() {
+        qputenv("XDG_STATE_HOME", QFile::encodeName(QDir::tempPath() + u"/state"_s));
+    }
+
     void roundTripsEveryFixture_data() {
         QTest::addColumn<QString>("path");
         const QDir folder(QStringLiteral(QUILLON_FIXTURES "/roundtrip"));
@@ -468,6 +508,125 @@ private slots:
         QVERIFY(!QFileInfo(dir.filePath(written)).isSymLink());
     }
 
+    // Saves where a new file could not take the old one's place whole write in place; every
+    // name, the owner, the mode, the ACL and the extended attributes stay, and nothing is left
+    // behind beside the file or in the state folder.
+    void saveKeepsTheFileWhatItIs_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("two hard links") << u"hard link"_s;
+        QTest::newRow("read-only folder, writable file") << u"read-only folder"_s;
+        QTest::newRow("ACL and an extended attribute") << u"attributes"_s;
+        QTest::newRow("another owner's file") << u"owner"_s;
+    }
+    void saveKeepsTheFileWhatItIs() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"file.txt"_s);
+        const QByteArray name = QFile::encodeName(path);
+        Write(path, "old contents, longer than the new ones");
+        QStringList expected{u"file.txt"_s};
+        const auto guard = qScopeGuard([&] { ::chmod(QFile::encodeName(dir.path()), 0700); });
+        if (kind == u"hard link") {
+            QCOMPARE(::link(name, QFile::encodeName(dir.filePath(u"other name"_s))), 0);
+            expected << u"other name"_s;
+        } else if (kind == u"read-only folder") {
+            if (::geteuid() == 0)
+                QSKIP("root may write in any folder whatever its permission bits");
+            QCOMPARE(::chmod(QFile::encodeName(dir.path()), 0500), 0);
+        } else if (kind == u"attributes") {
+            QCOMPARE(::chmod(name, 0640), 0);
+            if (::setxattr(name, "user.origin", "kept", 4, 0) != 0)
+                QSKIP("this file system keeps no extended attributes");
+            // user::rw- user:4321:rw- group::r-- mask::rw- other::---, the mask in the group bits.
+            const QByteArray acl =
+                Acl({{0x01, 6, 0}, {0x02, 6, 4321}, {0x04, 4, 0}, {0x10, 6, 0}, {0x20, 0, 0}});
+            if (::setxattr(name, "system.posix_acl_access", acl.constData(), size_t(acl.size()),
+                           0) != 0)
+                QSKIP("this file system keeps no ACL");
+        } else if (kind == u"owner") {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a file to another user");
+            QCOMPARE(::chown(name, 4321, 4321), 0);
+        }
+        const QByteArray attributesBefore = Attributes(name);
+        struct stat before;
+        QCOMPARE(::stat(name, &before), 0);
+
+        WriteFileAtomically(path, "new");
+
+        QCOMPARE(Contents(path), QByteArray("new"));
+        for (const QString& other : expected)
+            QCOMPARE(Contents(dir.filePath(other)), QByteArray("new"));
+        struct stat after;
+        QCOMPARE(::stat(name, &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_nlink, before.st_nlink);
+        QCOMPARE(Attributes(name), attributesBefore);
+        QStringList entries =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        expected.sort();
+        QCOMPARE(entries, expected);
+        QCOMPARE(QDir(StateFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Written in place, a save that fails half-way puts the old bytes back at every name.
+    void failedSaveInPlaceRestoresTheFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"file.txt"_s);
+        Write(path, "old contents");
+        QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(dir.filePath(u"other"_s))), 0);
+        const QStringList before = Snapshot(dir.path());
+        {
+            const auto undo = qScopeGuard(LimitFileSize(4096));
+            const QString message = MessageOf<EFCreateError>(
+                [&] { WriteFileAtomically(path, QByteArray(64 * 1024, 'x')); });
+            QCOMPARE(message, "Cannot create file " + path);
+        }
+        QCOMPARE(Snapshot(dir.path()), before);
+        QCOMPARE(QDir(StateFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // While a save is under way its new file has no name: killed then, it leaves nothing behind.
+    void saveInProgressShowsNoTemporaryFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"file.txt"_s);
+        Write(path, "old");
+        TextBuffer buffer;
+        buffer.Append(QString(3 << 20, u'x'), {});
+        buffer.FinishLoad();
+        TextFileFormat format;
+        QStringList seen;
+        SaveTextFile(path, buffer, format, nullptr, 64 * 1024, [&](qint64, qint64) {
+            seen << QDir(dir.path())
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        });
+        QVERIFY(!seen.isEmpty());
+        seen.removeDuplicates();
+        QCOMPARE(seen, QStringList{u"file.txt"_s});
+        QCOMPARE(QFileInfo(path).size(), qint64(3 << 20));
+    }
+
+    void canEncode_data() {
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("Latin-1, e acute") << TextEncoding::Latin1 << u"café"_s << true;
+        QTest::newRow("Latin-1, euro sign") << TextEncoding::Latin1 << u"5 €"_s << false;
+        QTest::newRow("GB18030, Chinese and euro") << TextEncoding::Gb18030 << u"中文 €"_s << true;
+        QTest::newRow("UTF-16, anything") << TextEncoding::Utf16LE << u"€ 中 😀"_s << true;
+    }
+    void canEncode() {
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QString, text);
+        QFETCH(bool, fits);
+        TextBuffer buffer;
+        buffer.Append(text, {});
+        buffer.FinishLoad();
+        QCOMPARE(CanEncode(buffer, Format(encoding, LineEnd::Lf)), fits);
+    }
+
     void saveFailures_data() {
         QTest::addColumn<SaveFailure>("failure");
         QTest::newRow("parent is a file") << SaveFailure::ParentIsFile;
@@ -478,7 +637,6 @@ private slots:
         QTest::newRow("named pipe") << SaveFailure::NamedPipe;
         QTest::newRow("loop of links") << SaveFailure::LinkLoop;
         QTest::newRow("read-only file") << SaveFailure::ReadOnlyFile;
-        QTest::newRow("read-only folder") << SaveFailure::ReadOnlyFolder;
         QTest::newRow("disk full mid-write") << SaveFailure::DiskFull;
     }
 
@@ -524,15 +682,6 @@ private slots:
             if (::geteuid() == 0)
                 QSKIP("root may write any file whatever its permission bits");
             QVERIFY(QFile::setPermissions(old, QFile::ReadOwner));
-            break;
-        case SaveFailure::ReadOnlyFolder:
-            if (::geteuid() == 0)
-                QSKIP("root may write in any folder whatever its permission bits");
-            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-            undo = [&] {
-                QFile::setPermissions(dir.path(),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            };
             break;
         case SaveFailure::DiskFull:
             undo = LimitFileSize(4096);
