@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -24,6 +26,8 @@ class FormWidget : public QWidget {
 public:
     explicit FormWidget(TForm* owner) : QWidget(nullptr, Qt::Window), m_owner(owner) {
         qApp->installEventFilter(this);
+        // Drops over child controls that take none (the text view) come up to the window.
+        setAcceptDrops(true);
     }
     void Detach() { m_owner = nullptr; }
     void StartManualMove() {
@@ -79,7 +83,32 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    void dragEnterEvent(QDragEnterEvent* e) override { AcceptFileDrag(e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { AcceptFileDrag(e); }
+    void dropEvent(QDropEvent* e) override {
+        const QStringList files = LocalFiles(e->mimeData());
+        if (files.isEmpty() || !m_owner || !m_owner->OnDropFiles)
+            return;
+        e->acceptProposedAction();
+        m_owner->OnDropFiles(files);
+    }
+
 private:
+    static QStringList LocalFiles(const QMimeData* mime) {
+        QStringList files;
+        if (mime)
+            for (const QUrl& url : mime->urls())
+                if (url.isLocalFile())
+                    files << url.toLocalFile();
+        return files;
+    }
+    void AcceptFileDrag(QDropEvent* e) {
+        if (m_owner && m_owner->OnDropFiles && !LocalFiles(e->mimeData()).isEmpty())
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+
     int32_t SizeType() const {
         if (isMinimized())
             return SIZE_MINIMIZED;

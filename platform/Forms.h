@@ -6,6 +6,7 @@
 #include "Controls.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -62,6 +63,9 @@ public:
     TNotifyEvent OnDeactivate;
     TCloseQueryEvent OnCloseQuery;
     TCloseEvent OnClose;
+    // Local files dropped anywhere on the window, in the order the drop lists them; without a
+    // handler the window takes no drops.
+    std::function<void(const QStringList& files)> OnDropFiles;
 
     // Shows the form; observers registered for it (the placement keeper) run before OnShow.
     void ShowForm();

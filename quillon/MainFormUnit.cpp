@@ -14,6 +14,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 TMainForm* MainForm = nullptr;
 
 namespace {
@@ -197,6 +199,7 @@ void TMainForm::BuildSearchPages() {
 void TMainForm::ConnectEvents() {
     OnShow = [this](TObject*) { FormShow(); };
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
+    OnDropFiles = [this](const QStringList& files) { FormDropFiles(files); };
     OnClose = [this](TObject*, TCloseAction& action) { FormClose(action); };
     OnResize = [this](TObject*) { FormResize(); };
     Image1.OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int) {
@@ -326,6 +329,19 @@ void TMainForm::FormShow() {
     DialogContainer.SetHeight(0);
     // Typing goes into the text from the start, never into a field of the closed panel.
     AreaTesto.SetFocus();
+}
+
+// A dropped file opens as Open opens one, after the question about unsaved changes; one
+// document at a time, so the first file of the drop.
+void TMainForm::FormDropFiles(const QStringList& files) {
+    const auto file = std::find_if(files.begin(), files.end(),
+                                   [](const QString& f) { return !QFileInfo(f).isDir(); });
+    if (file == files.end() || (AreaTesto.Modified() && !AskSaveChanges(*this)))
+        return;
+    LoadDocument(*this, *file);
+    AreaTesto.SetFocus();
+    AreaTesto.SetReadOnly(false);
+    AreaTesto.SetModified(false);
 }
 
 void TMainForm::FormCloseQuery(bool& canClose) {
@@ -517,7 +533,8 @@ int TMainForm::SearchStart() {
 }
 
 void TMainForm::InformBelowWindow(const QString& message) {
-    // Its top-left corner at the window's lower-left corner, even where that is off the screen.
+    // Its top-left corner at the window's lower-left corner; the box moves up onto the work area
+    // where that corner lies too low for it.
     MessageDlgPos(message, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK,
                   TMsgDlgBtn::mbOK, Left(), Top() + Height());
 }

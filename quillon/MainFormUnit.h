@@ -101,6 +101,7 @@ public:
     void FormCreate();
     void FormShow();
     void FormCloseQuery(bool& canClose);
+    void FormDropFiles(const QStringList& files);
     void FormClose(TCloseAction& action);
 
     // Frame.

@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -283,11 +284,29 @@ class TestDocument : public QObject {
         }
     }
 
+    // A file dragged from a file manager and dropped in the middle of the text.
+    void DropFile(const QString& path) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QWidget* target = form->AreaTesto.Editor()->viewport();
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+    }
+
     // Commands run as a click on the File level's buttons, so that whatever they throw reaches
-    // the application's general error report; load:<path> runs LoadDocument under that report.
+    // the application's general error report; load:<path> runs LoadDocument under that report,
+    // drop:<path> drops the file on the text.
     void Run(const QString& command) {
         if (command.startsWith(u"load:")) {
             Application()->Guarded([&] { LoadDocument(*form, At(command.section(u':', 1))); });
+            return;
+        }
+        if (command.startsWith(u"drop:")) {
+            DropFile(At(command.section(u':', 1)));
             return;
         }
         static const QMap<QString, int> slotOf = {
@@ -467,6 +486,19 @@ private slots:
                     .Disk({u"other.txt"_s})
                     .Editable()
                     .Focused());
+
+        // A file dropped on the window opens as Open would open it.
+        const Outcome otherDropped =
+            Outcome().Text(Other).Named(u"other.txt"_s).Editable().Focused();
+        AddCase("drop: clean opens the file", S::NamedClean, "drop:other.txt", {}, otherDropped);
+        AddCase("drop: modified, cancel keeps everything", S::NamedModified, "drop:other.txt",
+                {u"cancel"_s}, keepEdited);
+        AddCase("drop: modified, yes saves, then opens", S::NamedModified, "drop:other.txt",
+                {u"yes"_s},
+                Outcome(otherDropped).Shows({AskSave}).Disk({u"doc.txt="_s + EditedBytes}));
+        AddCase("drop: untitled, yes, save dialog cancelled opens nothing", S::UntitledModified,
+                "drop:other.txt", {u"yes"_s, u"dismiss"_s},
+                Outcome(keepDraft).Shows({AskSave, SaveDialog}));
 
         // Save
         AddCase("save: untitled clean, file chosen", S::UntitledClean, "save",
