@@ -5,11 +5,28 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTranslator>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
+
+// The program speaks Chinese whatever the user's locale, so Qt's own dialogs (file, print, page
+// setup, colour, font) and buttons take Qt's Chinese texts to match the captions beside them.
+void InstallChineseQtTexts() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+Q_COREAPP_STARTUP_FUNCTION(InstallChineseQtTexts)
 
 QString CaptionOf(TMsgDlgType type) {
     switch (type) {
@@ -67,6 +84,20 @@ TModalResult ResultOf(TMsgDlgBtn b) {
     return TModalResult::mrNone;
 }
 
+// Where a box asked for at `wanted` lies wholly on the work area of the screen it points at,
+// moved up or in only as far as it must: a modal box off the screen would still take the next key.
+QPoint OnWorkArea(const QRect& wanted) {
+    QScreen* screen = QGuiApplication::screenAt(wanted.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return wanted.topLeft();
+    const QRect area = screen->availableGeometry();
+    const int x = std::max(area.left(), std::min(wanted.left(), area.right() + 1 - wanted.width()));
+    const int y = std::max(area.top(), std::min(wanted.top(), area.bottom() + 1 - wanted.height()));
+    return {x, y};
+}
+
 TModalResult ShowMessageBox(const QString& message, TMsgDlgType type,
                             std::initializer_list<TMsgDlgBtn> buttons, TMsgDlgBtn defaultButton,
                             TMsgDlgBtn escapeButton, const QPoint* at) {
@@ -85,10 +116,14 @@ TModalResult ShowMessageBox(const QString& message, TMsgDlgType type,
             box.setEscapeButton(pb);
     }
     box.adjustSize();
-    if (at)
-        box.move(*at);
-    else if (QScreen* s = QGuiApplication::primaryScreen())
+    if (at) {
+        // The frame counts: the box is placed, and must fit, frame and all.
+        box.winId();
+        const QMargins frame = box.windowHandle() ? box.windowHandle()->frameMargins() : QMargins();
+        box.move(OnWorkArea(QRect(*at, box.size().grownBy(frame))));
+    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
         box.move(s->availableGeometry().center() - box.rect().center());
+    }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (auto& [pb, b] : made)

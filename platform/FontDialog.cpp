@@ -3,15 +3,22 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 
 #include <cmath>
 
 namespace {
 
+// The face this system draws for a stored face name: "Courier New" is drawn by its
+// metric-compatible substitute, and that is the row the dialog can start on.
+QString DrawnFace(const QString& name) {
+    return QFontInfo(QFont(name)).family();
+}
+
 // The dialog works in points, so it gets a point-sized font rather than the pixel-sized one the
 // canvas draws with.
 QFont ToDialogFont(const TFont& font) {
-    QFont f(font.Name);
+    QFont f(DrawnFace(font.Name));
     if (font.Size() > 0)
         f.setPointSize(font.Size());
     f.setBold(font.Style & fsBold);
@@ -59,6 +66,11 @@ bool TFontDialog::Execute() {
     dlg.setWindowTitle(QStringLiteral("字体"));
     if (dlg.exec() != QDialog::Accepted)
         return false;
+    // The face that stands in for the stored name keeps that name, so an unchanged OK stores
+    // what was there.
+    const QString stored = Font.Name;
     FromDialogFont(dlg.selectedFont(), Font);
+    if (Font.Name == DrawnFace(stored))
+        Font.Name = stored;
     return true;
 }

@@ -374,7 +374,7 @@ private slots:
         QTest::addRow("bold italic")
             << "DejaVu Sans" << 9 << int(fsBold | fsItalic) << "Bold Oblique";
         QTest::addRow("underline strike-out")
-            << "Liberation Mono" << 22 << int(fsUnderline | fsStrikeOut) << "Regular";
+            << "DejaVu Sans Mono" << 22 << int(fsUnderline | fsStrikeOut) << "Book";
         QTest::addRow("every style")
             << "Liberation Serif" << 11 << int(fsBold | fsItalic | fsUnderline | fsStrikeOut)
             << "Bold Italic";
@@ -404,18 +404,27 @@ private slots:
     }
 
     // The font dialog opens on the editor font, plain faces whose plain style is not called
-    // "Normal" included, so confirming it unchanged changes nothing.
+    // "Normal" included, and a face this system draws through a substitute on that substitute;
+    // so confirming it unchanged changes nothing.
     void fontDialogOpensOnTheEditorFont_data() {
         QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("shownAs");
         QTest::addColumn<int>("points");
         QTest::addColumn<int>("style");
-        QTest::addRow("plain Book face") << "DejaVu Serif" << 12 << 0;
-        QTest::addRow("plain Regular face") << "Liberation Sans" << 16 << 0;
-        QTest::addRow("bold italic") << "Liberation Serif" << 10 << int(fsBold | fsItalic);
-        QTest::addRow("underlined") << "DejaVu Sans Mono" << 8 << int(fsUnderline);
+        QTest::addRow("plain Book face") << "DejaVu Serif"
+                                         << "DejaVu Serif" << 12 << 0;
+        QTest::addRow("plain Regular face") << "Liberation Sans"
+                                            << "Liberation Sans" << 16 << 0;
+        QTest::addRow("bold italic") << "Liberation Serif"
+                                     << "Liberation Serif" << 10 << int(fsBold | fsItalic);
+        QTest::addRow("underlined") << "DejaVu Sans Mono"
+                                    << "DejaVu Sans Mono" << 8 << int(fsUnderline);
+        QTest::addRow("default face, drawn by its substitute") << "Courier New"
+                                                               << "Liberation Mono" << 10 << 0;
     }
     void fontDialogOpensOnTheEditorFont() {
         QFETCH(QString, family);
+        QFETCH(QString, shownAs);
         QFETCH(int, points);
         QFETCH(int, style);
         EditorFont = family;
@@ -425,7 +434,7 @@ private slots:
             QFont openedOn;
             AnswerFont(std::nullopt, &openedOn, true);
             Click(dlg.VelaButton3);
-            QCOMPARE(openedOn.family(), family);
+            QCOMPARE(openedOn.family(), shownAs);
             QCOMPARE(openedOn.pointSize(), points);
             Click(dlg.VelaButton1);
         });

@@ -11,9 +11,11 @@
 #include "TestSupport.h"
 
 #include <QAbstractButton>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 using namespace testsupport;
@@ -22,7 +24,7 @@ class TestSearchPanel : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TMainForm> form;
-    QPoint boxAt;
+    QRect box; // where the last information box stood, its frame included
 
     void Click(TControl& c) { QTest::mouseClick(c.Handle(), Qt::LeftButton); }
     void OpenFromMenu(int slot) {
@@ -31,9 +33,10 @@ class TestSearchPanel : public QObject {
     }
     // Answers the next information box with its OK button, noting where it stood.
     void ExpectInformation() {
-        AnswerNextModal([this](QWidget* box) {
-            boxAt = box->pos();
-            for (auto* b : box->findChildren<QAbstractButton*>())
+        box = {};
+        AnswerNextModal([this](QWidget* w) {
+            box = w->frameGeometry();
+            for (auto* b : w->findChildren<QAbstractButton*>())
                 if (b->text() == QStringLiteral("确定"))
                     b->click();
         });
@@ -42,6 +45,12 @@ class TestSearchPanel : public QObject {
         form->AreaTesto.SetText(text);
         form->AreaTesto.SetSelStart(selStart);
         form->AreaTesto.SetSelLength(selLength);
+    }
+    // Below the window's lower-left corner, moved up just enough to lie on the work area.
+    QPoint BoxPlace() const {
+        const QRect area = form->Handle()->screen()->availableGeometry();
+        return {form->Left(),
+                std::min(form->Top() + form->Height(), area.bottom() + 1 - box.height())};
     }
     QPair<int, int> Selection() {
         return {form->AreaTesto.SelStart(), form->AreaTesto.SelLength()};
@@ -95,7 +104,7 @@ private slots:
             Click(form->SearchButton);
             QCOMPARE(LastSeenDialog().title, QStringLiteral("信息"));
             QVERIFY(LastSeenDialog().labels.contains(QStringLiteral("未发现搜索的字串!")));
-            QCOMPARE(boxAt, QPoint(form->Left(), form->Top() + form->Height()));
+            QCOMPARE(box.topLeft(), BoxPlace());
             QCOMPARE(Selection(), qMakePair(12, 3));
         }
         // Editing the search text, even back to the same, starts again at the top.
@@ -103,6 +112,33 @@ private slots:
         form->TTS.SetText(QStringLiteral("two"));
         Click(form->SearchButton);
         QCOMPARE(Selection(), qMakePair(4, 3));
+    }
+
+    // The box goes below the window's lower-left corner, moved up just enough to lie wholly on
+    // the work area when the window sits low: unseen, it would take the next keystroke.
+    void informationBoxLiesOnTheWorkArea_data() {
+        QTest::addColumn<int>("roomBelow"); // from the window's bottom edge to the work area's
+        QTest::addRow("room below") << 300;
+        QTest::addRow("at the bottom") << 0;
+        QTest::addRow("partly below the bottom") << -40;
+    }
+    void informationBoxLiesOnTheWorkArea() {
+        QFETCH(int, roomBelow);
+        const QRect area = form->Handle()->screen()->availableGeometry();
+        form->SetBounds(area.left() + 20, area.bottom() + 1 - roomBelow - 200, 500, 200);
+        SetText(QStringLiteral("abc"));
+        OpenFromMenu(1);
+        form->TTS.SetText(QStringLiteral("zzz"));
+        ExpectInformation();
+        Click(form->SearchButton);
+        QTRY_VERIFY(box.isValid());
+        QVERIFY2(area.contains(box), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                    .arg(box.x())
+                                                    .arg(box.y())
+                                                    .arg(box.width())
+                                                    .arg(box.height())));
+        QCOMPARE(box.topLeft(), BoxPlace());
+        QCOMPARE(box.top() == form->Top() + form->Height(), roomBelow > box.height());
     }
 
     void withoutASelectionTheSearchStartsAtTheTop() {
@@ -138,7 +174,7 @@ private slots:
         ExpectInformation();
         Click(form->SRReplaceAll);
         QVERIFY(LastSeenDialog().labels.contains(QStringLiteral("完成!")));
-        QCOMPARE(boxAt, QPoint(form->Left(), form->Top() + form->Height()));
+        QCOMPARE(box.topLeft(), BoxPlace());
         QCOMPARE(form->AreaTesto.Text(), QStringLiteral("accc\nc"));
         QCOMPARE(Selection(), qMakePair(6, 0));
         QVERIFY(form->AreaTesto.Modified());
