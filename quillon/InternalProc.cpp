@@ -15,18 +15,54 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 QString CurrentFileName;
 TextFileFormat CurrentFileFormat = TextFileFormat::NewDocument();
+FileIdentity CurrentFileIdentity;
 
 namespace {
 
+// Whether to write over a file that another program changed since the document last read or
+// wrote it: the user decides, knowing that those changes would be lost.
+bool MayOverwriteChanges(const QString& name) {
+    const FileIdentity now = IdentityOf(name);
+    if (!CurrentFileIdentity.exists || !now.exists || now == CurrentFileIdentity)
+        return true;
+    return MessageDlg(QStringLiteral("文件 %1 已被其他程序修改。\n保存将覆盖这些修改,仍然保存吗?")
+                          .arg(name),
+                      TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel},
+                      TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbCancel) == TModalResult::mrYes;
+}
+
+// The format to write in: the document's own, or UTF-8 once the user agrees to it because the
+// old encoding cannot hold every character; nothing when they do not.
+std::optional<TextFileFormat> FormatToWrite(TMainForm& form) {
+    TextFileFormat format = CurrentFileFormat;
+    if (CanEncode(form.AreaTesto.Buffer(), format))
+        return format;
+    if (MessageDlg(QStringLiteral("文件原来的编码无法保存文档中的某些字符。\n要以 UTF-8 "
+                                  "编码保存吗?文件中其他的非 ASCII 字符也将改写为 UTF-8。"),
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel},
+                   TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbCancel) != TModalResult::mrYes)
+        return std::nullopt;
+    format.encoding = TextEncoding::Utf8;
+    format.bom = false;
+    return format;
+}
+
 // Writes the whole text to the file, in the format the document came with and with every line
-// end as the buffer keeps it. Characters the old encoding cannot hold make the file UTF-8 from
-// now on.
-void WriteDocument(TMainForm& form, const QString& name) {
+// end as the buffer keeps it. False when the user stopped it at one of the questions.
+bool WriteDocument(TMainForm& form, const QString& name) {
+    std::optional<TextFileFormat> format = FormatToWrite(form);
+    if (!format)
+        return false;
     TProgress progress(QStringLiteral("正在保存 %1").arg(name), false);
-    SaveTextFile(name, form.AreaTesto.Buffer(), CurrentFileFormat, nullptr, TextFileBlockSize,
+    SaveTextFile(name, form.AreaTesto.Buffer(), *format, nullptr, TextFileBlockSize,
                  [&progress](qint64 done, qint64 total) { progress.Step(done, total); });
+    CurrentFileFormat = std::move(*format);
+    CurrentFileIdentity = IdentityOf(name);
+    return true;
 }
 
 } // namespace
@@ -40,6 +76,7 @@ void SetDocumentName(TMainForm& form, const QString& name) {
 void ClearDocument(TMainForm& form) {
     SetDocumentName(form, UntitledName);
     CurrentFileFormat = TextFileFormat::NewDocument();
+    CurrentFileIdentity = {};
     form.AreaTesto.Buffer().SetDefaultLineEnd(CurrentFileFormat.lineEnd);
     form.AreaTesto.Clear();
     form.AreaTesto.SetModified(false);
@@ -55,6 +92,8 @@ void LoadDocument(TMainForm& form, const QString& name) {
     // leaves the document as it was.
     TextBuffer loaded;
     TextFileFormat format;
+    // Taken before reading, so that a change made while the file loads is seen at the next save.
+    const FileIdentity identity = IdentityOf(name);
     try {
         TProgress progress(QStringLiteral("正在打开 %1").arg(name), true);
         format =
@@ -65,6 +104,7 @@ void LoadDocument(TMainForm& form, const QString& name) {
     }
     form.AreaTesto.Buffer().Adopt(loaded);
     CurrentFileFormat = std::move(format);
+    CurrentFileIdentity = identity;
     SetDocumentName(form, name);
 }
 
@@ -107,7 +147,8 @@ void SaveDocument(TMainForm& form) {
         SaveDocumentAs(form);
         return;
     }
-    WriteDocument(form, CurrentFileName);
+    if (!MayOverwriteChanges(CurrentFileName) || !WriteDocument(form, CurrentFileName))
+        return;
     form.AreaTesto.SetModified(false);
 }
 
@@ -120,7 +161,8 @@ void SaveDocumentAs(TMainForm& form) {
                    {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, TMsgDlgBtn::mbYes,
                    TMsgDlgBtn::mbNo) != TModalResult::mrYes)
         return;
-    WriteDocument(form, name);
+    if (!WriteDocument(form, name))
+        return;
     SetDocumentName(form, name);
     form.AreaTesto.SetModified(false);
 }

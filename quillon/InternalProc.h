@@ -16,6 +16,9 @@ extern QString CurrentFileName;
 // How the document's file was written (encoding, byte-order mark, line ends); a new document
 // gets the format of a new file.
 extern TextFileFormat CurrentFileFormat;
+// The file as it was when the document last read or wrote it; a save first checks that no other
+// program changed it since.
+extern FileIdentity CurrentFileIdentity;
 
 void SetDocumentName(TMainForm& form, const QString& name);
 void ClearDocument(TMainForm& form);
