@@ -258,9 +258,9 @@ char16_t TextBuffer::At(qsizetype pos) const {
     return m_chunks[std::size_t(chunk)].text.utf16()[offset];
 }
 
-void TextBuffer::ForEachSegment(
-    qsizetype pos, qsizetype length,
-    const std::function<void(QStringView, std::span<const LineEnd>)>& visit) const {
+// Calls visit(chunk, offset, count) for the pieces of consecutive chunks that cover the range.
+template <typename Visit>
+void TextBuffer::WalkChunks(qsizetype pos, qsizetype length, Visit visit) const {
     pos = std::clamp<qsizetype>(pos, 0, m_length);
     length = std::clamp<qsizetype>(length, 0, m_length - pos);
     if (length == 0)
@@ -272,30 +272,27 @@ void TextBuffer::ForEachSegment(
         const qsizetype take = std::min(length, c.text.size() - offset);
         if (take <= 0)
             continue;
-        const QStringView view = QStringView(c.text).sliced(offset, take);
-        const qsizetype firstEnd = CountBreaks(QStringView(c.text).first(offset));
-        visit(view, std::span<const LineEnd>(c.ends).subspan(std::size_t(firstEnd),
-                                                             std::size_t(CountBreaks(view))));
+        visit(c, offset, take);
         length -= take;
     }
 }
 
+void TextBuffer::ForEachSegment(
+    qsizetype pos, qsizetype length,
+    const std::function<void(QStringView, std::span<const LineEnd>)>& visit) const {
+    WalkChunks(pos, length, [&visit](const Chunk& c, qsizetype offset, qsizetype take) {
+        const QStringView view = QStringView(c.text).sliced(offset, take);
+        const qsizetype firstEnd = CountBreaks(QStringView(c.text).first(offset));
+        visit(view, std::span<const LineEnd>(c.ends).subspan(std::size_t(firstEnd),
+                                                             std::size_t(CountBreaks(view))));
+    });
+}
+
 void TextBuffer::ForEachSegment(qsizetype pos, qsizetype length,
                                 const std::function<void(QStringView)>& visit) const {
-    pos = std::clamp<qsizetype>(pos, 0, m_length);
-    length = std::clamp<qsizetype>(length, 0, m_length - pos);
-    if (length == 0)
-        return;
-    qsizetype offset = 0;
-    std::size_t chunk = std::size_t(ChunkAt(pos, &offset));
-    for (; length > 0 && chunk < m_chunks.size(); ++chunk, offset = 0) {
-        const QString& text = m_chunks[chunk].text;
-        const qsizetype take = std::min(length, text.size() - offset);
-        if (take <= 0)
-            continue;
-        visit(QStringView(text).sliced(offset, take));
-        length -= take;
-    }
+    WalkChunks(pos, length, [&visit](const Chunk& c, qsizetype offset, qsizetype take) {
+        visit(QStringView(c.text).sliced(offset, take));
+    });
 }
 
 QString TextBuffer::Read(qsizetype pos, qsizetype length) const {
@@ -832,6 +829,21 @@ void TextBuffer::SetModified(bool modified) {
 
 // --- Loading -----------------------------------------------------------------------------------
 
+// A new text without history: nothing to undo, not modified, and one notice that the whole text
+// was replaced.
+void TextBuffer::Reset(qsizetype removed, qsizetype linesBefore) {
+    m_history.clear();
+    m_done = 0;
+    m_savePoint = 0;
+    m_typingOpen = false;
+    TextChange change;
+    change.removed = removed;
+    change.inserted = m_length;
+    change.linesAdded = m_breaks - linesBefore;
+    change.reset = true;
+    Notify(change);
+}
+
 void TextBuffer::Clear() {
     const qsizetype removed = m_length;
     const qsizetype lines = m_breaks;
@@ -840,15 +852,7 @@ void TextBuffer::Clear() {
     m_length = 0;
     m_breaks = 0;
     RebuildTrees();
-    m_history.clear();
-    m_done = 0;
-    m_savePoint = 0;
-    m_typingOpen = false;
-    TextChange change;
-    change.removed = removed;
-    change.linesAdded = -lines;
-    change.reset = true;
-    Notify(change);
+    Reset(removed, lines);
 }
 
 void TextBuffer::Append(QStringView text, std::span<const LineEnd> ends) {
@@ -859,15 +863,7 @@ void TextBuffer::Append(QStringView text, std::span<const LineEnd> ends) {
 
 void TextBuffer::FinishLoad() {
     RebuildTrees();
-    m_history.clear();
-    m_done = 0;
-    m_savePoint = 0;
-    m_typingOpen = false;
-    TextChange change;
-    change.inserted = m_length;
-    change.linesAdded = m_breaks;
-    change.reset = true;
-    Notify(change);
+    Reset(0, 0);
 }
 
 void TextBuffer::Adopt(TextBuffer& other) {
@@ -880,16 +876,7 @@ void TextBuffer::Adopt(TextBuffer& other) {
     std::swap(m_breaks, other.m_breaks);
     m_defaultEnd = other.m_defaultEnd;
     other.Clear();
-    m_history.clear();
-    m_done = 0;
-    m_savePoint = 0;
-    m_typingOpen = false;
-    TextChange change;
-    change.removed = removed;
-    change.inserted = m_length;
-    change.linesAdded = m_breaks - lines;
-    change.reset = true;
-    Notify(change);
+    Reset(removed, lines);
 }
 
 void TextBuffer::SetText(QStringView text) {

@@ -156,6 +156,8 @@ private:
     qsizetype ChunkOfBreak(qsizetype breakIndex, qsizetype* breaksBefore) const;
     qsizetype ChunkStart(qsizetype chunk) const;
     void RebuildTrees();
+    void Reset(qsizetype removed, qsizetype linesBefore);
+    template <typename Visit> void WalkChunks(qsizetype pos, qsizetype length, Visit visit) const;
     static qsizetype Fill(std::vector<Chunk>& chunks, QStringView text,
                           std::span<const LineEnd> ends);
     qsizetype FindForward(QStringView needle, qsizetype from, qsizetype to,
