@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 enum TFontStyleFlag : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
@@ -22,13 +24,18 @@ public:
     void SetHeight(int pixels) { m_height = pixels; }
 
     // Size in points at the screen's 96 pixels per inch.
-    int Size() const { return (m_height * 72 + 48) / 96; }
+    int Size() const { return ToInt((int64_t(m_height) * 72 + 48) / 96); }
     void SetSize(int points) { m_height = PointsToPixels(points, 96); }
 
-    static int PointsToPixels(int points, int dpi) { return (points * dpi + 36) / 72; }
+    // In 64 bits, so that no stored size can overflow; the result is kept to what an int holds.
+    static int PointsToPixels(int points, int dpi) {
+        return ToInt((int64_t(points) * dpi + 36) / 72);
+    }
 
     friend bool operator==(const TFont&, const TFont&) = default;
 
 private:
+    static int ToInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
     int m_height = 11;
 };

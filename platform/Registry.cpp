@@ -6,13 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QtEndian>
 
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -327,15 +332,35 @@ bool ParseDocument(const QByteArray& bytes, Document& doc, QString& error) {
                                  .arg(fileName, error, aside));
 }
 
+// A missing file is only what open() says is missing: asking first would race with another
+// writer renaming its new file over this one.
 Document LoadDocument(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.exists())
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw ERegistryException(QStringLiteral("The registry file %1 cannot be read: %2")
-                                     .arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    file.close();
+    auto cannotRead = [&](int error) {
+        return ERegistryException(QStringLiteral("The registry file %1 cannot be read: %2")
+                                      .arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
+    };
+    if (fd < 0)
+        throw cannotRead(errno);
+    QByteArray bytes;
+    char block[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw cannotRead(error);
+        }
+        if (n == 0)
+            break;
+        bytes.append(block, n);
+    }
+    ::close(fd);
     Document doc;
     QString error;
     if (!ParseDocument(bytes, doc, error))
@@ -368,11 +393,9 @@ bool HasKey(const Document& doc, const QString& key) {
     return false;
 }
 
-std::optional<RegValue> FindValue(const QString& fileName, const QString& key,
-                                  const QString& name) {
+std::optional<RegValue> FindValue(const Document& doc, const QString& key, const QString& name) {
     if (key.isEmpty())
         return std::nullopt;
-    const Document doc = LoadDocument(fileName);
     const int index = FindValueLine(doc, key, name);
     if (index < 0 || doc.lines[index].value.deleted)
         return std::nullopt;
@@ -496,20 +519,105 @@ void PutValue(Document& doc, const QString& key, RegValue value) {
     doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at), line);
 }
 
+bool WriteAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Written to a temporary file beside it, every write checked and the data synced to the disk,
+// and renamed over it only then: a full disk leaves the old file whole.
 bool SaveDocument(const QString& fileName, const Document& doc) {
-    if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
+    // A symbolic link stays a link; its target is what gets replaced.
+    const QFileInfo info(fileName);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : fileName;
+    const QString dir = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(dir))
         return false;
     QString text;
     for (const Line& line : doc.lines)
         text += line.raw;
     QByteArray bytes = doc.bom ? Utf8Bom.toByteArray() : QByteArray();
     bytes += text.toUtf8();
-    // Written to a temporary file beside it and renamed over it only when complete.
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    QByteArray temp = QFile::encodeName(target) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
         return false;
-    return file.commit();
+    struct stat old {};
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), QFile::encodeName(target).constData()) == 0;
+    if (!ok) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    // The rename itself reaches the disk with its folder.
+    if (const int dirFd =
+            ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+// An advisory lock on a file beside the store, held across each read-modify-write so that a
+// second writer (another copy of the program) cannot slip its save in between. Where the lock
+// file cannot be made the folder is not writable either, and the save will say so.
+class FileLock {
+public:
+    explicit FileLock(const QString& fileName) {
+        QDir().mkpath(QFileInfo(fileName).absolutePath());
+        m_fd = ::open(QFile::encodeName(fileName + QStringLiteral(".lock")).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FileLock() {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+struct RegistryUpdate {
+    explicit RegistryUpdate(const QString& fileName)
+        : lock(fileName), doc(LoadDocument(fileName)) {}
+    void Changed(const QString& name) {
+        if (firstChanged.isEmpty())
+            firstChanged = name;
+        changed = true;
+    }
+    FileLock lock;
+    Document doc;
+    bool changed = false;
+    QString firstChanged;
+};
+
+namespace {
+
+// What reads look at: the update's copy, or the file read afresh into fresh.
+const Document& ReadView(const RegistryUpdate* update, const QString& fileName, Document& fresh) {
+    if (update)
+        return update->doc;
+    fresh = LoadDocument(fileName);
+    return fresh;
 }
 
 } // namespace
@@ -517,6 +625,17 @@ bool SaveDocument(const QString& fileName, const Document& doc) {
 TRegistry::TRegistry() : m_fileName(DefaultFilePath()) {}
 
 TRegistry::~TRegistry() = default;
+
+void TRegistry::BeginUpdate() {
+    if (!m_update)
+        m_update = std::make_unique<RegistryUpdate>(m_fileName);
+}
+
+void TRegistry::EndUpdate() {
+    const std::unique_ptr<RegistryUpdate> update = std::move(m_update);
+    if (update && update->changed && !SaveDocument(m_fileName, update->doc))
+        FailSet(update->firstChanged.isEmpty() ? m_currentPath : update->firstChanged);
+}
 
 void TRegistry::SetRootKey(HKEY root) {
     if (root == m_root)
@@ -540,14 +659,25 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
     const QString fullName = FullKeyName(m_root, path);
     if (fullName.isEmpty())
         return false;
-    if (!path.isEmpty()) { // the root itself always exists
+    if (!path.isEmpty() && m_update) { // the root itself always exists
+        if (!HasKey(m_update->doc, fullName)) {
+            if (!canCreate)
+                return false;
+            AppendSection(m_update->doc, fullName);
+            m_update->Changed(QString());
+        }
+    } else if (!path.isEmpty()) {
         Document doc = LoadDocument(m_fileName);
         if (!HasKey(doc, fullName)) {
             if (!canCreate)
                 return false;
-            AppendSection(doc, fullName);
-            if (!SaveDocument(m_fileName, doc))
-                return false;
+            const FileLock lock(m_fileName);
+            doc = LoadDocument(m_fileName);
+            if (!HasKey(doc, fullName)) {
+                AppendSection(doc, fullName);
+                if (!SaveDocument(m_fileName, doc))
+                    return false;
+            }
         }
     }
     m_keyOpen = true;
@@ -560,11 +690,14 @@ bool TRegistry::KeyExists(const QString& key) const {
     const QString fullName = FullKeyName(m_root, path);
     if (fullName.isEmpty())
         return false;
-    return path.isEmpty() || HasKey(LoadDocument(m_fileName), fullName);
+    Document fresh;
+    return path.isEmpty() || HasKey(ReadView(m_update.get(), m_fileName, fresh), fullName);
 }
 
 bool TRegistry::ValueExists(const QString& name) const {
-    return FindValue(m_fileName, OpenKeyFullName(), name).has_value();
+    Document fresh;
+    return FindValue(ReadView(m_update.get(), m_fileName, fresh), OpenKeyFullName(), name)
+        .has_value();
 }
 
 void TRegistry::CloseKey() {
@@ -577,7 +710,9 @@ bool TRegistry::ReadBool(const QString& name) const {
 }
 
 int32_t TRegistry::ReadInteger(const QString& name) const {
-    const auto value = FindValue(m_fileName, OpenKeyFullName(), name);
+    Document fresh;
+    const auto value =
+        FindValue(ReadView(m_update.get(), m_fileName, fresh), OpenKeyFullName(), name);
     if (!value)
         FailGet(name);
     if (value->type != REG_DWORD || value->data.size() != 4)
@@ -586,7 +721,9 @@ int32_t TRegistry::ReadInteger(const QString& name) const {
 }
 
 QString TRegistry::ReadString(const QString& name) const {
-    const auto value = FindValue(m_fileName, OpenKeyFullName(), name);
+    Document fresh;
+    const auto value =
+        FindValue(ReadView(m_update.get(), m_fileName, fresh), OpenKeyFullName(), name);
     if (!value)
         return {};
     if (value->type != REG_SZ && value->type != REG_EXPAND_SZ)
@@ -596,7 +733,9 @@ QString TRegistry::ReadString(const QString& name) const {
 }
 
 int TRegistry::ReadBinaryData(const QString& name, void* buffer, int size) const {
-    const auto value = FindValue(m_fileName, OpenKeyFullName(), name);
+    Document fresh;
+    const auto value =
+        FindValue(ReadView(m_update.get(), m_fileName, fresh), OpenKeyFullName(), name);
     if (!value)
         FailGet(name);
     if (value->type != REG_BINARY || value->data.size() > size)
@@ -607,7 +746,9 @@ int TRegistry::ReadBinaryData(const QString& name, void* buffer, int size) const
 }
 
 int TRegistry::GetDataSize(const QString& name) const {
-    const auto value = FindValue(m_fileName, OpenKeyFullName(), name);
+    Document fresh;
+    const auto value =
+        FindValue(ReadView(m_update.get(), m_fileName, fresh), OpenKeyFullName(), name);
     return value ? static_cast<int>(value->data.size()) : -1;
 }
 
@@ -616,6 +757,12 @@ void TRegistry::WriteValue(const QString& name, uint32_t type, const QByteArray&
     // A line break in a name would end its line in the file.
     if (key.isEmpty() || name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
         FailSet(name);
+    if (m_update) {
+        PutValue(m_update->doc, key, RegValue{name, type, data});
+        m_update->Changed(name);
+        return;
+    }
+    const FileLock lock(m_fileName);
     Document doc = LoadDocument(m_fileName);
     PutValue(doc, key, RegValue{name, type, data});
     if (!SaveDocument(m_fileName, doc))

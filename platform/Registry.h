@@ -2,18 +2,23 @@
 // The per-user registry: typed values under backslash-separated keys, kept in one text file in the
 // registry export format so that a user can read and edit it. Every write rewrites the file
 // atomically and leaves everything it does not write as it was. Errors are ERegistryException.
+// BeginUpdate/EndUpdate group many reads and writes into one read and one write of the file.
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 // A root of the key tree. Only the per-user root is stored; the type holds any root value.
 enum HKEY : uint32_t {
     HKEY_CURRENT_USER = 0x80000001u,
 };
 
-// Owns no handle: every call reads the file afresh, so the object only remembers the open key.
+struct RegistryUpdate;
+
+// Owns no handle: outside an update every call reads the file afresh, so the object only
+// remembers the open key.
 class TRegistry {
 public:
     TRegistry();
@@ -50,6 +55,13 @@ public:
     void WriteString(const QString& name, const QString& value);
     void WriteBinaryData(const QString& name, const void* buffer, int size);
 
+    // Between these two the file is read once, under a lock that keeps other writers out until
+    // EndUpdate, and every call works on that copy. EndUpdate writes the copy back once if
+    // anything changed; a failed write is the first changed value's failure. An object destroyed
+    // inside an update drops its changes.
+    void BeginUpdate();
+    void EndUpdate();
+
     // $XDG_CONFIG_HOME/quillon/registry.reg, with ~/.config when XDG_CONFIG_HOME is unset.
     static QString DefaultFilePath();
 
@@ -63,4 +75,5 @@ private:
     HKEY m_root = HKEY_CURRENT_USER;
     bool m_keyOpen = false;
     QString m_currentPath;
+    std::unique_ptr<RegistryUpdate> m_update;
 };

@@ -1,9 +1,12 @@
 #include "Settings.h"
 
+#include "Exception.h"
 #include "Registry.h"
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <exception>
 #include <iterator>
 
 namespace {
@@ -21,6 +24,10 @@ constexpr TColor DefaultButtonTextColor = 0x00FFFFFF;
 
 // Bold, italic, underline, strike-out; other bits of a hand-edited byte are dropped.
 constexpr uint8_t FontStyleMask = 0x0F;
+
+// A hand-edited size is brought to what a font can be drawn at.
+constexpr int32_t MinEditorFontSize = 1;
+constexpr int32_t MaxEditorFontSize = 1000;
 
 } // namespace
 
@@ -61,21 +68,38 @@ void ResetSettingsToDefaults() {
 void LoadSettings() {
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
+    // One read of the file for all the values.
+    reg.BeginUpdate();
     if (!reg.KeyExists(QString::fromLatin1(SettingsKey))) {
         EditorFont = QString::fromLatin1(DefaultEditorFont);
         return;
     }
     reg.OpenKey(QString::fromLatin1(SettingsKey), false);
-    WrapText = reg.ReadBool(QStringLiteral("WrapText"));
-    SoundsOn = reg.ReadBool(QStringLiteral("VelaSounds"));
-    EditorFont = reg.ReadString(QStringLiteral("EditorFont"));
-    if (reg.ValueExists(QStringLiteral("EditorFontSize"))) {
-        EditorFontSize = reg.ReadInteger(QStringLiteral("EditorFontSize"));
-        if (reg.ValueExists(QStringLiteral("EditorFontStyle"))) {
-            uint8_t style = EditorFontStyle;
-            reg.ReadBinaryData(QStringLiteral("EditorFontStyle"), &style, sizeof style);
-            EditorFontStyle = style & FontStyleMask;
+    // A value that cannot be read keeps its default and the first such failure is reported, but
+    // every other value is still read: the close writes them all back.
+    std::exception_ptr firstError;
+    auto read = [&](auto&& action) {
+        try {
+            action();
+        } catch (const ERegistryException&) {
+            if (!firstError)
+                firstError = std::current_exception();
         }
+    };
+    read([&] { WrapText = reg.ReadBool(QStringLiteral("WrapText")); });
+    read([&] { SoundsOn = reg.ReadBool(QStringLiteral("VelaSounds")); });
+    read([&] { EditorFont = reg.ReadString(QStringLiteral("EditorFont")); });
+    if (reg.ValueExists(QStringLiteral("EditorFontSize"))) {
+        read([&] {
+            EditorFontSize = std::clamp(reg.ReadInteger(QStringLiteral("EditorFontSize")),
+                                        MinEditorFontSize, MaxEditorFontSize);
+        });
+        if (reg.ValueExists(QStringLiteral("EditorFontStyle")))
+            read([&] {
+                uint8_t style = EditorFontStyle;
+                reg.ReadBinaryData(QStringLiteral("EditorFontStyle"), &style, sizeof style);
+                EditorFontStyle = style & FontStyleMask;
+            });
     } else {
         // A style without its size is not trusted.
         EditorFontSize = DefaultEditorFontSize;
@@ -83,20 +107,26 @@ void LoadSettings() {
     }
     if (EditorFont.isEmpty())
         EditorFont = QString::fromLatin1(DefaultEditorFont);
-    if (reg.ValueExists(QStringLiteral("Colors"))) {
-        uchar bytes[ColorsSize];
-        const int size = reg.ReadBinaryData(QStringLiteral("Colors"), bytes, ColorsSize);
-        // A short value sets only the colours it holds whole.
-        for (int i = 0; (i + 1) * ColorSize <= size; ++i)
-            *ThemeColors[i] = qFromLittleEndian<TColor>(bytes + i * ColorSize);
-    }
+    if (reg.ValueExists(QStringLiteral("Colors")))
+        read([&] {
+            uchar bytes[ColorsSize];
+            const int size = reg.ReadBinaryData(QStringLiteral("Colors"), bytes, ColorsSize);
+            // A short value sets only the colours it holds whole.
+            for (int i = 0; (i + 1) * ColorSize <= size; ++i)
+                *ThemeColors[i] = qFromLittleEndian<TColor>(bytes + i * ColorSize);
+        });
     reg.CloseKey();
+    reg.EndUpdate(); // nothing changed: writes nothing
+    if (firstError)
+        std::rethrow_exception(firstError);
 }
 
 void SaveSettings() {
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    // When the key cannot be created, the first write reports it as that value's failure.
+    // One read and one write of the file, with no other writer in between; a failed write is
+    // reported as the first value's.
+    reg.BeginUpdate();
     reg.OpenKey(QString::fromLatin1(SettingsKey), true);
     reg.WriteBool(QStringLiteral("WrapText"), WrapText);
     reg.WriteBool(QStringLiteral("VelaSounds"), SoundsOn);
@@ -109,4 +139,5 @@ void SaveSettings() {
         qToLittleEndian<TColor>(*ThemeColors[i], bytes + i * ColorSize);
     reg.WriteBinaryData(QStringLiteral("Colors"), bytes, ColorsSize);
     reg.CloseKey();
+    reg.EndUpdate();
 }

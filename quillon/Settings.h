@@ -26,9 +26,10 @@ inline constexpr const char* SettingsKey = "\\SOFTWARE\\BrenvikSoft\\Quillon";
 // Puts every variable back to its built-in default (as at process start).
 void ResetSettingsToDefaults();
 
-// Fill the variables from the registry; a read error ends the operation at that value and is
-// thrown after the registry has been released.
+// Fill the variables from the registry in one read of it. A value that cannot be read keeps its
+// default; the first such error is thrown once every other value has been read.
 void LoadSettings();
 
-// Write the six values; a write error ends the operation at that value and is thrown.
+// Write the six values in one write of the registry; a failed write is thrown as the first
+// value's failure and leaves the stored file as it was.
 void SaveSettings();

@@ -10,6 +10,15 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include "Font.h"
+
+#include <atomic>
+#include <csignal>
+#include <limits>
+#include <thread>
+
+#include <sys/resource.h>
+
 namespace {
 
 const QByteArray Header = "Windows Registry Editor Version 5.00\n\n";
@@ -87,10 +96,13 @@ private slots:
     void saveKeepsOtherValues();
     void load_data();
     void load();
-    void readErrorStopsLoading_data();
-    void readErrorStopsLoading();
+    void readErrorKeepsTheOtherValues_data();
+    void readErrorKeepsTheOtherValues();
+    void hugeFontSizeIsClamped();
     void corruptFile();
     void writeErrorStopsSaving();
+    void failedWriteKeepsTheOldFile();
+    void concurrentSavesLoseNothing();
 };
 
 void TestSettings::init() {
@@ -218,52 +230,53 @@ void TestSettings::load() {
     QCOMPARE(ThemeColors(), colors);
 }
 
-void TestSettings::readErrorStopsLoading_data() {
+void TestSettings::readErrorKeepsTheOtherValues_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("line"); // replaces the stored value; empty removes it
-    QTest::addColumn<int>("readBefore");  // how many of the stored values were taken
     QTest::addColumn<QString>("error");
     QTest::addRow("WrapText missing")
-        << QByteArray("WrapText") << QByteArray() << 0 << "Failed to get data for 'WrapText'";
+        << QByteArray("WrapText") << QByteArray() << "Failed to get data for 'WrapText'";
     QTest::addRow("VelaSounds missing")
-        << QByteArray("VelaSounds") << QByteArray() << 1 << "Failed to get data for 'VelaSounds'";
+        << QByteArray("VelaSounds") << QByteArray() << "Failed to get data for 'VelaSounds'";
     QTest::addRow("WrapText a string") << QByteArray("WrapText") << QByteArray("\"WrapText\"=\"1\"")
-                                       << 0 << "Invalid data type for 'WrapText'";
+                                       << "Invalid data type for 'WrapText'";
     QTest::addRow("EditorFont a number")
-        << QByteArray("EditorFont") << QByteArray("\"EditorFont\"=dword:00000001") << 2
+        << QByteArray("EditorFont") << QByteArray("\"EditorFont\"=dword:00000001")
         << "Invalid data type for 'EditorFont'";
     QTest::addRow("EditorFontSize binary")
-        << QByteArray("EditorFontSize") << QByteArray("\"EditorFontSize\"=hex:0e,00,00,00") << 3
+        << QByteArray("EditorFontSize") << QByteArray("\"EditorFontSize\"=hex:0e,00,00,00")
         << "Invalid data type for 'EditorFontSize'";
     QTest::addRow("EditorFontStyle two bytes")
-        << QByteArray("EditorFontStyle") << QByteArray("\"EditorFontStyle\"=hex:01,00") << 4
+        << QByteArray("EditorFontStyle") << QByteArray("\"EditorFontStyle\"=hex:01,00")
         << "Invalid data type for 'EditorFontStyle'";
     QTest::addRow("EditorFontStyle a number")
-        << QByteArray("EditorFontStyle") << QByteArray("\"EditorFontStyle\"=dword:00000001") << 4
+        << QByteArray("EditorFontStyle") << QByteArray("\"EditorFontStyle\"=dword:00000001")
         << "Invalid data type for 'EditorFontStyle'";
     QTest::addRow("Colors 24 bytes")
         << QByteArray("Colors")
         << QByteArray("\"Colors\"=hex:01,00,00,00,02,00,00,00,03,00,00,00,04,00,00,00,"
                       "05,00,00,00,06,00,00,00")
-        << 5 << "Invalid data type for 'Colors'";
+        << "Invalid data type for 'Colors'";
     QTest::addRow("Colors a string") << QByteArray("Colors") << QByteArray("\"Colors\"=\"blue\"")
-                                     << 5 << "Invalid data type for 'Colors'";
+                                     << "Invalid data type for 'Colors'";
 }
 
-void TestSettings::readErrorStopsLoading() {
+void TestSettings::readErrorKeepsTheOtherValues() {
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, line);
-    QFETCH(int, readBefore);
     QFETCH(QString, error);
     StoreKey(StoredWith(name, line));
     QCOMPARE(RegistryError(LoadSettings), error);
-    // Values before the failing one are taken, the rest keep their defaults.
-    QCOMPARE(WrapText, readBefore > 0);
-    QCOMPARE(SoundsOn, readBefore <= 1);
-    QCOMPARE(EditorFont, readBefore > 2 ? QStringLiteral("Arial") : QStringLiteral("Courier New"));
-    QCOMPARE(EditorFontSize, readBefore > 3 ? 14 : 10);
-    QCOMPARE(int(EditorFontStyle), readBefore > 4 ? 0x02 : 0);
-    QCOMPARE(ThemeColors(), DefaultColors);
+    // Only the bad value keeps its default: every other one is read, so the close cannot write
+    // defaults over them.
+    const auto stored = [&](const char* value) { return name != value; };
+    QCOMPARE(WrapText, stored("WrapText"));
+    QCOMPARE(SoundsOn, !stored("VelaSounds"));
+    QCOMPARE(EditorFont,
+             stored("EditorFont") ? QStringLiteral("Arial") : QStringLiteral("Courier New"));
+    QCOMPARE(EditorFontSize, stored("EditorFontSize") ? 14 : 10);
+    QCOMPARE(int(EditorFontStyle), stored("EditorFontStyle") ? 0x02 : 0);
+    QCOMPARE(ThemeColors(), stored("Colors") ? StoredColors : DefaultColors);
 }
 
 void TestSettings::corruptFile() {
@@ -290,6 +303,77 @@ void TestSettings::writeErrorStopsSaving() {
     // A file where the settings folder should be: nothing can be stored, even as root.
     QVERIFY(testsupport::WriteFileBytes(RegFolder(), "not a folder"));
     QCOMPARE(RegistryError(SaveSettings), QStringLiteral("Failed to set data for 'WrapText'"));
+}
+
+void TestSettings::hugeFontSizeIsClamped() {
+    StoreKey(StoredWith("EditorFontSize", "\"EditorFontSize\"=dword:7fffffff"));
+    LoadSettings();
+    QCOMPARE(EditorFontSize, 1000);
+    // No stored size can overflow the conversions either way.
+    TFont font;
+    font.SetSize(std::numeric_limits<int>::max());
+    QCOMPARE(font.Height(), std::numeric_limits<int>::max());
+    QVERIFY(font.Size() > 0);
+}
+
+// What the user keeps in the file beside our key.
+const QByteArray Foreign =
+    "; kept by hand\n[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n\"Keep\"=dword:00000007\n\n";
+
+void TestSettings::failedWriteKeepsTheOldFile() {
+    // A file-size limit fails the write as a full disk does, even for root.
+    const QByteArray before = Header + Foreign + Section + StoredLines.join('\n') + "\n";
+    QVERIFY(testsupport::WriteFileBytes(RegFile(), before));
+    WrapText = false;
+    rlimit old{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(before.size() / 2);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString error = RegistryError(SaveSettings);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(error, QStringLiteral("Failed to set data for 'WrapText'"));
+    QCOMPARE(testsupport::ReadFileBytes(RegFile()), before);
+    // Nothing half-written is left beside it.
+    QCOMPARE(QDir(RegFolder()).entryList(QDir::Files),
+             QStringList({"registry.reg", "registry.reg.lock"}));
+}
+
+void TestSettings::concurrentSavesLoseNothing() {
+    QVERIFY(testsupport::WriteFileBytes(RegFile(), Header + Foreign));
+    // Each round of the second writer stores a new value: one lost update shows as a missing one.
+    constexpr int Rounds = 60;
+    std::atomic<bool> failed = false;
+    std::thread other([&] {
+        for (int i = 0; i < Rounds; ++i) {
+            try {
+                TRegistry reg;
+                reg.BeginUpdate();
+                reg.OpenKey(QStringLiteral("\\SOFTWARE\\Second"), true);
+                reg.WriteInteger(QStringLiteral("N%1").arg(i), i);
+                reg.EndUpdate();
+            } catch (...) {
+                failed = true;
+            }
+        }
+    });
+    for (int i = 0; i < Rounds; ++i) {
+        WrapText = i % 2;
+        SaveSettings();
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Other"), false));
+        QCOMPARE(reg.ReadInteger(QStringLiteral("Keep")), 7);
+    }
+    other.join();
+    QVERIFY(!failed);
+    const QByteArray after = testsupport::ReadFileBytes(RegFile());
+    QVERIFY(after.startsWith(Header + Foreign));
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Second"), false));
+    for (int i = 0; i < Rounds; ++i)
+        QCOMPARE(reg.ReadInteger(QStringLiteral("N%1").arg(i)), i);
 }
 
 QUILLON_TEST_MAIN_CORE(TestSettings)
