@@ -29,19 +29,6 @@ void ControlWidget::mouseDoubleClickEvent(QMouseEvent* e) {
     e->accept();
 }
 
-namespace {
-TMouseButton ButtonOf(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::RightButton:
-        return TMouseButton::mbRight;
-    case Qt::MiddleButton:
-        return TMouseButton::mbMiddle;
-    default:
-        return TMouseButton::mbLeft;
-    }
-}
-} // namespace
-
 bool ControlEventFilter::eventFilter(QObject*, QEvent* event) {
     TControl* c = m_owner;
     switch (event->type()) {
@@ -56,7 +43,7 @@ bool ControlEventFilter::eventFilter(QObject*, QEvent* event) {
         if (e->button() == Qt::LeftButton)
             c->m_pressed = true;
         if (c->OnMouseDown)
-            c->OnMouseDown(c, ButtonOf(e->button()),
+            c->OnMouseDown(c, bridge::ButtonFromQt(e->button()),
                            bridge::ShiftFromQt(e->modifiers(), e->buttons()),
                            e->position().toPoint().x(), e->position().toPoint().y());
         break;
@@ -70,7 +57,7 @@ bool ControlEventFilter::eventFilter(QObject*, QEvent* event) {
         if (click)
             c->Click();
         if (c->OnMouseUp)
-            c->OnMouseUp(c, ButtonOf(e->button()),
+            c->OnMouseUp(c, bridge::ButtonFromQt(e->button()),
                          bridge::ShiftFromQt(e->modifiers(), e->buttons()),
                          e->position().toPoint().x(), e->position().toPoint().y());
         break;

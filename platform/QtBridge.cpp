@@ -89,6 +89,17 @@ Qt::CursorShape ToQtCursor(TCursor cursor) {
     return Qt::ArrowCursor;
 }
 
+TMouseButton ButtonFromQt(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::RightButton:
+        return TMouseButton::mbRight;
+    case Qt::MiddleButton:
+        return TMouseButton::mbMiddle;
+    default:
+        return TMouseButton::mbLeft;
+    }
+}
+
 TShiftState ShiftFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
     TShiftState s = 0;
     if (mods & Qt::ShiftModifier)

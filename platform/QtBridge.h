@@ -27,6 +27,8 @@ inline TRect FromQRect(const QRect& r) {
 }
 
 Qt::CursorShape ToQtCursor(TCursor cursor);
+// The design's button for a Qt one; anything but right and middle is the left button.
+TMouseButton ButtonFromQt(Qt::MouseButton button);
 TShiftState ShiftFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton);
 
 // The virtual-key code for a Qt key (letters and digits are their upper-case ASCII codes).

@@ -27,21 +27,6 @@ private:
     TTextArea* m_owner;
 };
 
-namespace {
-
-TMouseButton FromQtButton(Qt::MouseButton button) {
-    switch (button) {
-    case Qt::RightButton:
-        return TMouseButton::mbRight;
-    case Qt::MiddleButton:
-        return TMouseButton::mbMiddle;
-    default:
-        return TMouseButton::mbLeft;
-    }
-}
-
-} // namespace
-
 TTextArea::TTextArea(TWinControl* parent)
     : TWinControl(parent, new TextView(std::make_unique<TextBuffer>())) {
     TextView* view = Editor();
@@ -64,7 +49,7 @@ TTextArea::TTextArea(TWinControl* parent)
     };
     view->linkClicked = [this](const QString& link, Qt::MouseButton button) {
         if (OnURLClick)
-            OnURLClick(link, FromQtButton(button));
+            OnURLClick(link, bridge::ButtonFromQt(button));
     };
     view->linkFinder = [](QStringView text) {
         std::vector<std::pair<qsizetype, qsizetype>> spans;
