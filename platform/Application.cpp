@@ -38,7 +38,7 @@ private:
     TApplication* m_owner;
 };
 
-TApplication::TApplication(int& argc, char** argv) {
+TApplication::TApplication(int& argc, char** argv) : m_argc(&argc), m_argv(argv) {
     g_application = this;
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // Tests create the Qt application themselves; we run on theirs.
@@ -65,6 +65,11 @@ int TApplication::ParamCount() const {
 QString TApplication::ParamStr(int index) const {
     const QStringList args = QCoreApplication::arguments();
     return index >= 0 && index < args.size() ? args[index] : QString();
+}
+
+QByteArray TApplication::ParamBytes(int index) const {
+    return index >= 0 && index < *m_argc && m_argv[index] ? QByteArray(m_argv[index])
+                                                          : QByteArray();
 }
 
 QString TApplication::ExeDir() const {

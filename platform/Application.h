@@ -3,6 +3,7 @@
 // message loop, and the general error report. Every event is dispatched inside a guard that
 // catches what a command throws and shows it in an error box titled with the application title.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,8 @@ public:
     // The command line: ParamStr(0) is the program, ParamCount() the number of arguments after it.
     int ParamCount() const;
     QString ParamStr(int index) const;
+    // An argument as the bytes it was given in: a file name need not be valid UTF-8.
+    QByteArray ParamBytes(int index) const;
     // The folder the program file lies in.
     QString ExeDir() const;
 
@@ -62,6 +65,9 @@ private:
     TForm* m_mainForm = nullptr;
     std::vector<TForm*> m_forms;
     bool m_ownsQApp = true;
+    // Qt takes its own options out of these in place; what stays is the program's.
+    int* m_argc = nullptr;
+    char** m_argv = nullptr;
 };
 
 // The application object of this process (null before it exists).

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <algorithm>
+
 TFormPlacement::TFormPlacement(TForm& form, const QString& section, const QString& iniFile)
     : m_form(form), m_section(section), m_iniFile(iniFile) {
     m_form.BeforeShow.push_back([this] {
@@ -33,19 +35,36 @@ QString TFormPlacement::DefaultIniFile() {
 }
 
 void TFormPlacement::SetMinTrackSize(int width, int height) {
+    m_minWidth = width;
+    m_minHeight = height;
     m_form.SetMinTrackSize(width, height);
 }
+
+namespace {
+
+// Far beyond any screen, yet small enough that a position plus a size never overflows.
+constexpr qint64 MaxCoordinate = 1 << 20;
+
+int StoredInt(const QSettings& ini, const char* key, qint64 lowest, qint64 highest) {
+    return int(std::clamp(ini.value(key).toLongLong(), lowest, highest));
+}
+
+} // namespace
 
 void TFormPlacement::RestoreFormPlacement() {
     QSettings ini(m_iniFile, QSettings::IniFormat);
     ini.beginGroup(m_section);
     if (!ini.contains(QStringLiteral("Width")))
         return;
-    const TRect stored{ini.value("Left").toInt(), ini.value("Top").toInt(),
-                       ini.value("Left").toInt() + ini.value("Width").toInt(),
-                       ini.value("Top").toInt() + ini.value("Height").toInt()};
-    if (stored.Width() <= 0 || stored.Height() <= 0)
+    if (ini.value("Width").toLongLong() <= 0 || ini.value("Height").toLongLong() <= 0)
         return;
+    // A hand-edited file may hold anything: positions and sizes are brought within reach of a
+    // screen, and a size never below the smallest the user could drag the window to.
+    const int left = StoredInt(ini, "Left", -MaxCoordinate, MaxCoordinate);
+    const int top = StoredInt(ini, "Top", -MaxCoordinate, MaxCoordinate);
+    const int width = StoredInt(ini, "Width", std::max(m_minWidth, 1), MaxCoordinate);
+    const int height = StoredInt(ini, "Height", std::max(m_minHeight, 1), MaxCoordinate);
+    const TRect stored{left, top, left + width, top + height};
     const TRect r = placement::BringOntoScreens(stored, MonitorWorkAreas());
     QWidget* w = m_form.Handle();
     w->setGeometry(r.Left, r.Top, r.Width(), r.Height());

@@ -28,6 +28,8 @@ private:
     TForm& m_form;
     QString m_section;
     QString m_iniFile;
+    int m_minWidth = 0;
+    int m_minHeight = 0;
     bool m_saved = false;
     bool m_shown = false;
 };

@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "DocumentNames.h"
 #include "Exception.h"
+#include "FileName.h"
 #include "MainFormUnit.h"
 #include "Progress.h"
 #include "Settings.h"
@@ -69,8 +70,9 @@ bool WriteDocument(TMainForm& form, const QString& name) {
 
 void SetDocumentName(TMainForm& form, const QString& name) {
     CurrentFileName = name;
-    form.FnameLab.SetCaption(docnames::FileNamePart(name));
-    form.SetCaption(docnames::Caption(name, Application()->Title()));
+    const QString shown = FileNameForDisplay(name);
+    form.FnameLab.SetCaption(docnames::FileNamePart(shown));
+    form.SetCaption(docnames::Caption(shown, Application()->Title()));
 }
 
 void ClearDocument(TMainForm& form) {
@@ -83,7 +85,7 @@ void ClearDocument(TMainForm& form) {
 }
 
 void LoadDocument(TMainForm& form, const QString& name) {
-    if (!QFileInfo::exists(name)) {
+    if (!IdentityOf(name).exists) {
         MessageDlg(QStringLiteral("没有发现文件   %1").arg(name), TMsgDlgType::mtWarning,
                    {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbOK);
         return;

@@ -1,6 +1,7 @@
 #include "MainFormUnit.h"
 
 #include "BvutilsCalls.h"
+#include "FileName.h"
 
 #include "Application.h"
 #include "InternalProc.h"
@@ -10,6 +11,7 @@
 #include "SearchReplace.h"
 #include "Settings.h"
 #include "TextBuffer.h"
+#include "TextFile.h"
 #include "USEVelaRes.h"
 
 #include <QFileInfo>
@@ -310,10 +312,10 @@ void TMainForm::FormCreate() {
     // An untitled document unless the first argument names a file we can read; a path that does
     // not exist gives no message.
     ClearDocument(*this);
-    const QString arg = Application()->ParamCount() >= 1 ? Application()->ParamStr(1) : QString();
-    const QFileInfo argFile(arg);
-    if (!arg.isEmpty() && argFile.exists() && !argFile.isDir())
-        Application()->Guarded([&] { LoadDocument(*this, argFile.absoluteFilePath()); });
+    // The name is taken as the bytes it was given in: it need not be UTF-8.
+    const QString arg = FileNameFromBytes(Application()->ParamBytes(1));
+    if (!arg.isEmpty() && IdentityOf(arg).exists && !IsFolder(arg))
+        Application()->Guarded([&] { LoadDocument(*this, AbsoluteFileName(arg)); });
     AreaTesto.SetModified(false);
     LayoutFrame();
     Application()->Guarded([] { LoadSettings(); });
@@ -350,7 +352,8 @@ void TMainForm::FormCloseQuery(bool& canClose) {
 }
 
 void TMainForm::FormClose(TCloseAction&) {
-    SaveSettings();
+    // A store that cannot be written is reported once; the window closes all the same.
+    Application()->Guarded([] { SaveSettings(); });
     // The sounds play from the library's memory: the last one ends before it goes.
     PlayEffect(QStringLiteral("EXIT"), true);
     FreeSoundLibrary();

@@ -1,11 +1,11 @@
 #include "TextFile.h"
 
 #include "Exception.h"
+#include "FileName.h"
 
 #include <QChar>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSysInfo>
 
@@ -381,23 +381,24 @@ private:
 class FileReader {
 public:
     explicit FileReader(const QString& path, TextFileProgress progress = {})
-        : m_file(path), m_progress(std::move(progress)) {
-        // Only regular files: opening a named pipe waits for a writer, and a device such as
-        // /dev/zero never ends.
-        if (!QFileInfo(path).isFile() || !m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        : m_path(path), m_progress(std::move(progress)) {
+        // Only regular files: a named pipe would wait for a writer, and a device such as
+        // /dev/zero never ends. Opening without waiting and asking the open file closes the gap
+        // between a look at the name and the open.
+        const int fd = ::open(FileNameBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0)
+            Fail();
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            Fail();
+        }
+        if (!m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                         QFileDevice::AutoCloseHandle))
             Fail();
         // Files under /proc report no size; they are read to their real end.
         const qint64 size = m_file.size();
         m_end = size > 0 ? size : std::numeric_limits<qint64>::max();
-    }
-    // A pipe cannot be read twice, so it is read whole and decoded from memory.
-    bool Sequential() const { return m_file.isSequential(); }
-    QByteArray ReadAll() {
-        QByteArray bytes;
-        QByteArray block(TextFileBlockSize, Qt::Uninitialized);
-        while (const qsizetype n = Read(block.data(), block.size()))
-            bytes.append(block.constData(), n);
-        return bytes;
     }
     void Rewind(qsizetype offset) {
         if (!m_file.seek(offset))
@@ -415,8 +416,9 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail() const { throw EFOpenError("Cannot open file " + m_file.fileName()); }
+    [[noreturn]] void Fail() const { throw EFOpenError("Cannot open file " + m_path); }
 
+    QString m_path;
     QFile m_file;
     qint64 m_end = 0;
     TextFileProgress m_progress;
@@ -977,7 +979,7 @@ private:
 class AtomicWriter {
 public:
     explicit AtomicWriter(const QString& path) : m_path(path) {
-        const std::optional<QByteArray> target = ResolveLinks(QFile::encodeName(path));
+        const std::optional<QByteArray> target = ResolveLinks(FileNameBytes(path));
         if (!target || target->isEmpty() || target->endsWith('/'))
             CannotCreate(path);
         m_target = *target;
@@ -1074,13 +1076,7 @@ TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer, qsizetype b
     };
     TextFileFormat format;
     try {
-        if (file.Sequential()) {
-            const QByteArray bytes = file.ReadAll();
-            MemoryReader memory(bytes);
-            format = DecodeAll(memory, blockSize, clear, append);
-        } else {
-            format = DecodeAll(file, blockSize, clear, append);
-        }
+        format = DecodeAll(file, blockSize, clear, append);
     } catch (...) {
         // A read error before the first block leaves the text as it was; one part-way leaves
         // an empty text, never a half-built one.
@@ -1169,9 +1165,14 @@ QByteArray EncodeText(QStringView text, const TextFileFormat& format, bool* fell
 }
 
 QByteArray ReadWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile file;
+    const int fd = ::open(FileNameBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         throw EFOpenError("Cannot open file " + path);
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw EFOpenError("Cannot open file " + path);
+    }
     // The size is only a first guess: files under /proc report none, and a file can grow while
     // we read. Reading goes on until the end of the file itself.
     QByteArray bytes(qsizetype(file.size()) + 1, Qt::Uninitialized);
@@ -1200,7 +1201,7 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
 FileIdentity IdentityOf(const QString& path) {
     FileIdentity identity;
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(FileNameBytes(path).constData(), &st) != 0)
         return identity;
     identity.exists = true;
     identity.device = st.st_dev;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program under a private X display: started with a file it shows that file's name in
 # its caption; started with a path that does not exist it is untitled and shows no error; the
-# frame's close button ends it, and the placement and the settings are stored on the way out.
+# frame's close button ends it, and the placement and the settings are stored on the way out; a
+# file name that is not UTF-8 opens that file.
 #   startup_and_close.sh PATH-TO-QUILLON
 set -u
 exe=$1
@@ -68,6 +69,14 @@ count=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)
 [ "$count" = 1 ] || fail "expected only the main window, found $count windows"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 [ "$X" = 40 ] && [ "$Y" = 50 ] || fail "placement not restored: $X,$Y"
+kill "$app"; wait "$app" 2>/dev/null; app=""
+
+# 3. A name that is not UTF-8 (made on a legacy system): the file itself opens, and its name is
+#    shown with the stray byte as a replacement character.
+legacy=$work/$'caf\xe9.txt'
+printf 'old bytes\n' > "$legacy"
+"$exe" "$legacy" & app=$!
+window_named "$app" "caf�.txt - Quillon 0.9.0 RC1" >/dev/null || fail "the file with a legacy name did not open"
 kill "$app"; wait "$app" 2>/dev/null; app=""
 
 echo "1 passed, 0 failed"

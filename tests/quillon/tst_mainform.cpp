@@ -239,19 +239,49 @@ private slots:
         QCOMPARE(form->Handle()->geometry(), QRect(120, 90, 640, 480));
     }
 
-    void placementOffEveryScreenComesBack() {
+    // Whatever a careless hand leaves in the file, the window comes back on a screen, at least
+    // its minimum size, and no arithmetic on the stored numbers overflows.
+    void storedPlacementIsBroughtBack_data() {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("off every screen") << "9000"
+                                          << "-4000"
+                                          << "600"
+                                          << "400" << QSize(600, 400);
+        QTest::addRow("near the end of int") << "2147483000"
+                                             << "0"
+                                             << "1000"
+                                             << "700" << QSize(1000, 700);
+        QTest::addRow("beyond int") << "-99999999999"
+                                    << "99999999999"
+                                    << "640"
+                                    << "480" << QSize(640, 480);
+        QTest::addRow("one pixel") << "100"
+                                   << "100"
+                                   << "1"
+                                   << "1" << QSize(400, 385);
+    }
+    void storedPlacementIsBroughtBack() {
+        QFETCH(QString, left);
+        QFETCH(QString, top);
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(QSize, size);
         {
             QSettings ini(TFormPlacement::DefaultIniFile(), QSettings::IniFormat);
             ini.beginGroup("TMainForm");
-            ini.setValue("Left", 9000);
-            ini.setValue("Top", -4000);
-            ini.setValue("Width", 600);
-            ini.setValue("Height", 400);
+            ini.setValue("Left", left);
+            ini.setValue("Top", top);
+            ini.setValue("Width", width);
+            ini.setValue("Height", height);
         }
         Show();
         const QRect g = form->Handle()->geometry();
-        QCOMPARE(g.size(), QSize(600, 400));
         const TRect wa = DesktopWorkArea();
+        QCOMPARE(g.size(), size.boundedTo(QSize(wa.Width(), wa.Height())));
         QVERIFY(QRect(wa.Left, wa.Top, wa.Width(), wa.Height()).contains(g.topLeft()));
     }
 
@@ -393,7 +423,7 @@ private slots:
         QCOMPARE(SoundsOn, false);
     }
 
-    void aSettingsWriteErrorKeepsTheWindowOpen() {
+    void aSettingsWriteErrorIsReportedOnceAndTheWindowCloses() {
         Show();
         // A regular file where the settings folder belongs: nothing can be written there.
         const QString folder = QFileInfo(TRegistry::DefaultFilePath()).absolutePath();
@@ -401,16 +431,13 @@ private slots:
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        QString reported;
-        Application()->OnException = [&](const QString& m) { reported = m; };
+        QStringList reported;
+        Application()->OnException = [&](const QString& m) { reported << m; };
         PressOnNextModal(QStringLiteral("确定"));
         form->Close();
         Application()->OnException = nullptr;
         QFile::remove(folder);
-        QCOMPARE(reported, QStringLiteral("Failed to set data for 'WrapText'."));
-        QVERIFY(form->IsShowing());
-        // Once the cause is gone, closing works.
-        form->Close();
+        QCOMPARE(reported, QStringList{QStringLiteral("Failed to set data for 'WrapText'.")});
         QVERIFY(!form->IsShowing());
     }
 
