@@ -8,6 +8,7 @@
 #include "POPMenuUnit.h"
 #include "ProgramFunction.h"
 #include "Progress.h"
+#include "RecoveryUnit.h"
 #include "SearchReplace.h"
 #include "Settings.h"
 #include "TextBuffer.h"
@@ -347,7 +348,8 @@ void TMainForm::FormDropFiles(const QStringList& files) {
 }
 
 void TMainForm::FormCloseQuery(bool& canClose) {
-    if (AreaTesto.Modified())
+    // An end asked for from outside keeps the changes in the journal instead of asking.
+    if (AreaTesto.Modified() && !EndingOnRequest())
         canClose = AskSaveChanges(*this);
 }
 

@@ -1,6 +1,7 @@
 #include "Quillon.h"
 
 #include "Application.h"
+#include "RecoveryUnit.h"
 
 TProgram::~TProgram() {
     // Destroyed in the reverse order of creation.
@@ -28,5 +29,9 @@ int RunProgram(TApplication& app) {
     if (!app.Guarded([&] { program = StartProgram(app); }))
         return 1;
     app.Guarded([&] { program->MainForm->ShowForm(); });
+    app.Guarded([&] {
+        StartRecovery(*program->MainForm);
+        OfferRestore(*program->MainForm);
+    });
     return app.Run();
 }

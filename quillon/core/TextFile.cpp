@@ -21,6 +21,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -811,6 +812,9 @@ public:
                 break;
         }
         m_named = m_fd >= 0 && !m_unnamed;
+        // Held while the save runs, so that a start of the program never takes it for a leftover.
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX | LOCK_NB);
     }
     ~TempFile() {
         if (m_fd >= 0)
@@ -918,6 +922,8 @@ public:
             return;
         m_backupName = folder + "/save-backup-" + RandomSuffix();
         m_backup = ::open(m_backupName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (m_backup >= 0)
+            ::flock(m_backup, LOCK_EX | LOCK_NB);
         if (m_backup < 0 || !CopyFileContents(m_fd, m_backup) || ::lseek(m_fd, 0, SEEK_SET) != 0) {
             Drop();
             ::close(std::exchange(m_fd, -1));

@@ -1,0 +1,294 @@
+#include "RecoveryUnit.h"
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "DocumentNames.h"
+#include "InternalProc.h"
+#include "Journal.h"
+#include "JournalWriter.h"
+#include "MainFormUnit.h"
+#include "Signals.h"
+#include "TextBuffer.h"
+#include "TextFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <memory>
+
+namespace {
+
+// A copy of the program started to restore one journal finds its path here.
+constexpr char kRestoreVariable[] = "QUILLON_RESTORE";
+// A journal declined once is renamed so; declined again, it is removed.
+const QString kDeclined = QStringLiteral(".declined.qj");
+// Copies a crashed save left in the state folder are removed after this many days.
+constexpr int kBackupDays = 7;
+
+struct Recovery {
+    TMainForm* form = nullptr;
+    std::unique_ptr<JournalWriter> writer;
+    int listener = 0;
+    bool baseKnown = false;
+    bool ending = false;
+};
+Recovery g;
+
+void Warn(const QString& message) {
+    MessageDlg(message, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK,
+               TMsgDlgBtn::mbOK);
+}
+
+void OnChange(const TextBuffer& buffer, const TextChange& change) {
+    if (change.reset) {
+        // Loading or clearing: the hook that follows says what the new text is.
+        g.baseKnown = false;
+        return;
+    }
+    if (!g.baseKnown) {
+        // The text was replaced without a hook: keep all of it, as for an untitled document.
+        g.writer->Start({});
+        g.writer->Add({0, 0, buffer.Text()});
+        g.baseKnown = true;
+        return;
+    }
+    if (!buffer.Modified()) {
+        // Back at the saved text (undone): nothing to keep until the next change.
+        g.writer->Discard();
+        return;
+    }
+    g.writer->Add({change.position, change.removed, buffer.Read(change.position, change.inserted)});
+}
+
+// Renames a journal that cannot be used out of the way of later starts; returns the new path.
+QString SetAside(const QString& path) {
+    const QFileInfo info(path);
+    const QString aside = info.dir().filePath(QStringLiteral("damaged-") + info.fileName());
+    QFile::remove(aside);
+    return QFile::rename(path, aside) ? aside : path;
+}
+
+void ReportDamaged(const QString& path) {
+    Warn(
+        QStringLiteral("恢复文件 %1 已损坏,无法恢复。\n它已被移到 %2。").arg(path, SetAside(path)));
+}
+
+QString DocumentName(const journal::Header& header) {
+    return header.fromFile ? header.path : UntitledName;
+}
+
+// The text a file journal's edits were made to, when the file no longer has it but another
+// name does not help either: only the very same bytes will do.
+bool SameBytes(const QString& path, const QByteArray& hash) {
+    return !hash.isEmpty() && journal::HashFile(path) == hash;
+}
+
+bool Restore(TMainForm& form, const QString& journalPath, const journal::Contents& c) {
+    TextBuffer& buffer = form.AreaTesto.Buffer();
+    const journal::Header& h = c.header;
+    const FileIdentity now = IdentityOf(h.path);
+    const bool sameFile = h.fromFile && now.exists && now.size == h.size &&
+                          now.modified == h.modified &&
+                          (h.hash.isEmpty() || SameBytes(h.path, h.hash));
+    if (!h.fromFile) {
+        ClearDocument(form);
+        if (!journal::Replay(buffer, c.edits))
+            return false;
+    } else if (sameFile) {
+        LoadDocument(form, h.path);
+        if (CurrentFileName != h.path || !journal::Replay(buffer, c.edits)) {
+            ClearDocument(form);
+            return false;
+        }
+    } else {
+        // The file changed since: the edits still apply to its old bytes if another program
+        // only touched it, and the result is then a new document, the file left as it is.
+        if (!now.exists || !SameBytes(h.path, h.hash))
+            return false;
+        TextBuffer old;
+        LoadTextFile(h.path, old);
+        if (!journal::Replay(old, c.edits))
+            return false;
+        ClearDocument(form);
+        buffer.Insert(0, old.Text());
+    }
+    form.AreaTesto.SetModified(true);
+    // The document's own journal holds it all now; only then is the old one let go.
+    FlushJournal();
+    if (c.damage.isEmpty())
+        QFile::remove(journalPath);
+    else
+        Warn(QStringLiteral("恢复文件 %1 的末尾已损坏,只恢复了损坏之前的改变。\n它已被移到 %2。")
+                 .arg(journalPath, SetAside(journalPath)));
+    return true;
+}
+
+void StartCopyToRestore(const QString& journalPath) {
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kRestoreVariable), journalPath);
+    process.setProcessEnvironment(env);
+    process.startDetached();
+}
+
+bool HoldsNothing(TMainForm& form) {
+    return CurrentFileName == UntitledName && !form.AreaTesto.Modified() &&
+           form.AreaTesto.Buffer().Length() == 0;
+}
+
+} // namespace
+
+void StartRecovery(TMainForm& form) {
+    const QString folder = StateFolder();
+    if (folder.isEmpty() || g.writer)
+        return;
+    g.form = &form;
+    g.ending = false;
+    g.writer = std::make_unique<JournalWriter>(folder);
+    g.writer->OnError = [](const QString& message) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [message] {
+                Warn(QStringLiteral("无法写入恢复文件,程序意外结束时未保存的改变将会丢失。\n%1")
+                         .arg(message));
+            },
+            Qt::QueuedConnection);
+    };
+    TextBuffer& buffer = form.AreaTesto.Buffer();
+    g.listener = buffer.Subscribe([&buffer](const TextChange& c) { OnChange(buffer, c); });
+    if (CurrentFileName == UntitledName)
+        JournalNewDocument();
+    else
+        JournalFileDocument(CurrentFileName, CurrentFileIdentity);
+    if (form.AreaTesto.Modified())
+        g.baseKnown = false; // the changes so far are kept whole at the next edit
+    form.AfterClose.push_back([] { StopRecovery(g.ending); });
+    Signals::WhenAskedToEnd([] {
+        if (g.form)
+            EndOnRequest(*g.form);
+    });
+}
+
+void StopRecovery(bool keepJournal) {
+    if (!g.writer)
+        return;
+    if (!keepJournal)
+        g.writer->Discard();
+    g.form->AreaTesto.Buffer().Unsubscribe(g.listener);
+    g.writer.reset();
+    g.form = nullptr;
+}
+
+void JournalNewDocument() {
+    if (!g.writer)
+        return;
+    g.writer->Start({});
+    g.baseKnown = true;
+}
+
+void JournalFileDocument(const QString& path, const FileIdentity& identity) {
+    if (!g.writer)
+        return;
+    journal::Header header;
+    header.fromFile = true;
+    header.path = path;
+    header.size = identity.size;
+    header.modified = identity.modified;
+    g.writer->Start(header);
+    g.baseKnown = true;
+}
+
+QString FlushJournal() {
+    if (!g.writer)
+        return {};
+    g.writer->Flush();
+    return g.writer->Path();
+}
+
+bool EndingOnRequest() {
+    return g.ending || (g.writer && Signals::EndRequested());
+}
+
+void EndOnRequest(TMainForm& form) {
+    if (g.ending)
+        return;
+    g.ending = true;
+    FlushJournal();
+    form.Close();
+}
+
+bool RestoreJournal(TMainForm& form, const QString& journalPath) {
+    QFile file(journalPath);
+    const journal::Contents c =
+        file.open(QIODevice::ReadOnly) ? journal::Parse(file.readAll()) : journal::Contents{};
+    file.close();
+    if (!c.valid) {
+        ReportDamaged(journalPath);
+        return false;
+    }
+    if (Restore(form, journalPath, c))
+        return true;
+    Warn(QStringLiteral("文件 %1 已被修改,上次未保存的改变无法恢复。\n恢复文件已被移到 %2。")
+             .arg(DocumentName(c.header), SetAside(journalPath)));
+    return false;
+}
+
+void OfferRestore(TMainForm& form) {
+    const QString folder = StateFolder();
+    if (folder.isEmpty())
+        return;
+    journal::RemoveLeftovers(folder, kBackupDays);
+    const QString asked = qEnvironmentVariable(kRestoreVariable);
+    if (!asked.isEmpty()) {
+        // Started by a copy that already asked: restore that journal, if it is one of ours.
+        qunsetenv(kRestoreVariable);
+        const QFileInfo info(asked);
+        if (info.absolutePath() == QFileInfo(folder).absoluteFilePath() &&
+            info.fileName().startsWith(QStringLiteral("journal-")) && journal::IsOrphaned(asked))
+            RestoreJournal(form, asked);
+        return;
+    }
+    // Damaged ones are reported and set aside at once: there is nothing in them to offer.
+    std::vector<QString> journals;
+    QStringList names;
+    for (const QString& path : journal::Orphaned(folder)) {
+        QFile file(path);
+        const journal::Contents c =
+            file.open(QIODevice::ReadOnly) ? journal::Parse(file.readAll()) : journal::Contents{};
+        if (!c.valid) {
+            ReportDamaged(path);
+            continue;
+        }
+        journals.push_back(path);
+        names << docnames::FileNamePart(DocumentName(c.header));
+    }
+    if (journals.empty())
+        return;
+    const TModalResult answer =
+        MessageDlg(QStringLiteral("上次运行时有未保存的改变:\n%1\n恢复这些改变吗?")
+                       .arg(names.join(QLatin1Char('\n'))),
+                   TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
+                   TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo);
+    if (EndingOnRequest())
+        return; // asked to end while the question was up: keep them all for the next start
+    if (answer != TModalResult::mrYes) {
+        for (const QString& path : journals) {
+            if (path.endsWith(kDeclined))
+                QFile::remove(path);
+            else
+                QFile::rename(path, path.chopped(3) + kDeclined);
+        }
+        return;
+    }
+    std::size_t next = 0;
+    if (HoldsNothing(form))
+        RestoreJournal(form, journals[next++]);
+    for (; next < journals.size(); ++next)
+        StartCopyToRestore(journals[next]);
+}

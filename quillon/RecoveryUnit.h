@@ -1,0 +1,37 @@
+#pragma once
+// Typed work is never lost: the document's recovery journal, the program's end when the system
+// or the session asks for it, and, at start, the offer to restore what a program that ended
+// without saving left behind.
+
+#include <QString>
+
+class TMainForm;
+struct FileIdentity;
+
+// Keeps a journal of the form's document in the state folder from now on, and lets SIGTERM,
+// SIGHUP, SIGINT and the session's end close the program as a normal close does, without the
+// save question. Until it is called the document hooks below do nothing.
+void StartRecovery(TMainForm& form);
+// Stops journaling; the journal stays on disk when keepJournal, as after an end on request.
+void StopRecovery(bool keepJournal);
+
+// The document's life: made new, read from a file or written to one. The edits that follow are
+// journaled against that text.
+void JournalNewDocument();
+void JournalFileDocument(const QString& path, const FileIdentity& identity);
+// Returns once the journal holds every edit so far; empty path when there is nothing unsaved.
+QString FlushJournal();
+
+// Whether the program is ending because it was asked to from outside.
+bool EndingOnRequest();
+// Keeps the journal and closes the main window without asking: placement and settings are
+// stored as at any close.
+void EndOnRequest(TMainForm& form);
+
+// Offers to restore the journals that no running program holds, in one question. The first goes
+// into this window when it holds an empty untitled document; each other one is opened by a new
+// copy of the program. Declined journals are offered once more at the next start.
+void OfferRestore(TMainForm& form);
+// Restores one journal into the form's document, marked modified and never written to its
+// file; reports and sets the journal aside when it cannot. True when something was restored.
+bool RestoreJournal(TMainForm& form, const QString& journalPath);

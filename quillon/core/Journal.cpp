@@ -1,0 +1,255 @@
+#include "Journal.h"
+
+#include "TextBuffer.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace journal {
+
+namespace {
+
+constexpr char kMark[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '1'};
+constexpr char kHeader = 'H';
+constexpr char kEdit = 'E';
+// Far beyond any record we write; a length above it is garbage, not a reason to allocate.
+constexpr quint32 kMaxRecord = quint32(1) << 30;
+
+quint32 Crc32(const char* data, qsizetype size) {
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < size; ++i)
+        crc = table[(crc ^ quint8(data[i])) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+template <typename T> void Put(QByteArray& out, T value) {
+    char bytes[sizeof(T)];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, sizeof(T));
+}
+
+void PutText(QByteArray& out, QStringView text) {
+    Put<quint32>(out, quint32(text.size()));
+    for (QChar c : text)
+        Put<quint16>(out, c.unicode());
+}
+
+QByteArray Record(char kind, const QByteArray& payload) {
+    QByteArray out;
+    out.reserve(payload.size() + 9);
+    Put<quint32>(out, quint32(payload.size() + 1));
+    out.append(kind);
+    out.append(payload);
+    Put<quint32>(out, Crc32(out.constData() + 4, payload.size() + 1));
+    return out;
+}
+
+// Reads the fields of one payload; any read past its end marks it bad.
+class Reader {
+public:
+    Reader(const char* data, qsizetype size) : m_p(data), m_end(data + size) {}
+    template <typename T> T Get() {
+        if (m_end - m_p < qsizetype(sizeof(T))) {
+            m_bad = true;
+            return T{};
+        }
+        const T value = qFromLittleEndian<T>(m_p);
+        m_p += sizeof(T);
+        return value;
+    }
+    QString Text() {
+        const quint32 n = Get<quint32>();
+        if (m_bad || quint64(m_end - m_p) < quint64(n) * 2) {
+            m_bad = true;
+            return {};
+        }
+        QString s(qsizetype(n), Qt::Uninitialized);
+        for (quint32 i = 0; i < n; ++i)
+            s[qsizetype(i)] = QChar(Get<quint16>());
+        return s;
+    }
+    QByteArray Bytes() {
+        const quint32 n = Get<quint32>();
+        if (m_bad || quint64(m_end - m_p) < n) {
+            m_bad = true;
+            return {};
+        }
+        QByteArray b(m_p, qsizetype(n));
+        m_p += n;
+        return b;
+    }
+    // Every byte used, none missing.
+    bool Whole() const { return !m_bad && m_p == m_end; }
+
+private:
+    const char* m_p;
+    const char* m_end;
+    bool m_bad = false;
+};
+
+bool ReadHeader(Reader& r, Header& h) {
+    h.fromFile = r.Get<quint8>() != 0;
+    h.path = r.Text();
+    h.size = r.Get<qint64>();
+    h.modified = r.Get<qint64>();
+    h.hash = r.Bytes();
+    return r.Whole();
+}
+
+bool ReadEdit(Reader& r, Edit& e) {
+    e.position = qsizetype(r.Get<qint64>());
+    e.removed = qsizetype(r.Get<qint64>());
+    e.inserted = r.Text();
+    return r.Whole() && e.position >= 0 && e.removed >= 0;
+}
+
+} // namespace
+
+QByteArray Begin(const Header& header) {
+    QByteArray payload;
+    Put<quint8>(payload, header.fromFile ? 1 : 0);
+    PutText(payload, header.path);
+    Put<qint64>(payload, header.size);
+    Put<qint64>(payload, header.modified);
+    Put<quint32>(payload, quint32(header.hash.size()));
+    payload.append(header.hash);
+    return QByteArray(kMark, sizeof kMark) + Record(kHeader, payload);
+}
+
+QByteArray EditRecord(const Edit& edit) {
+    QByteArray payload;
+    payload.reserve(20 + edit.inserted.size() * 2);
+    Put<qint64>(payload, edit.position);
+    Put<qint64>(payload, edit.removed);
+    PutText(payload, edit.inserted);
+    return Record(kEdit, payload);
+}
+
+Contents Parse(const QByteArray& bytes) {
+    Contents c;
+    if (bytes.size() < qsizetype(sizeof kMark) ||
+        std::memcmp(bytes.constData(), kMark, sizeof kMark) != 0) {
+        c.damage = QStringLiteral("not a journal");
+        return c;
+    }
+    qsizetype at = sizeof kMark;
+    bool first = true;
+    while (at < bytes.size()) {
+        const char* p = bytes.constData() + at;
+        const qsizetype left = bytes.size() - at;
+        if (left < 4) {
+            c.damage = QStringLiteral("record cut short");
+            break;
+        }
+        const quint32 length = qFromLittleEndian<quint32>(p);
+        if (length == 0 || length > kMaxRecord) {
+            c.damage = QStringLiteral("bad record length");
+            break;
+        }
+        if (left < qsizetype(length) + 8) {
+            c.damage = QStringLiteral("record cut short");
+            break;
+        }
+        if (qFromLittleEndian<quint32>(p + 4 + length) != Crc32(p + 4, length)) {
+            c.damage = QStringLiteral("bad checksum");
+            break;
+        }
+        const char kind = p[4];
+        Reader r(p + 5, qsizetype(length) - 1);
+        if (first) {
+            if (kind != kHeader || !ReadHeader(r, c.header)) {
+                c.damage = QStringLiteral("bad header");
+                break;
+            }
+            c.valid = true;
+            first = false;
+        } else {
+            Edit e;
+            if (kind != kEdit || !ReadEdit(r, e)) {
+                c.damage = QStringLiteral("bad edit record");
+                break;
+            }
+            c.edits.push_back(std::move(e));
+        }
+        at += qsizetype(length) + 8;
+    }
+    if (first && c.damage.isEmpty())
+        c.damage = QStringLiteral("no header");
+    return c;
+}
+
+bool Merge(Edit& previous, const Edit& next) {
+    // Where previous's inserted text now lies, and what next replaces.
+    const qsizetype p1 = previous.position, end1 = p1 + previous.inserted.size();
+    const qsizetype p2 = next.position, end2 = p2 + next.removed;
+    if (p2 > end1 || end2 < p1)
+        return false;
+    // Outside previous's text, next removes original text: that widens what the pair removes.
+    const qsizetype start = std::min(p1, p2);
+    const qsizetype end = std::max(end1, end2);
+    QString text;
+    if (p2 > p1)
+        text += QStringView(previous.inserted).left(p2 - p1);
+    text += next.inserted;
+    if (end2 < end1)
+        text += QStringView(previous.inserted).mid(end2 - p1);
+    previous.removed = (end - start) - previous.inserted.size() + previous.removed;
+    previous.position = start;
+    previous.inserted = std::move(text);
+    return true;
+}
+
+void Append(std::vector<Edit>& edits, Edit edit) {
+    if (edit.removed == 0 && edit.inserted.isEmpty())
+        return;
+    if (!edits.empty() && Merge(edits.back(), edit)) {
+        if (edits.back().removed == 0 && edits.back().inserted.isEmpty())
+            edits.pop_back();
+        return;
+    }
+    edits.push_back(std::move(edit));
+}
+
+bool Replay(TextBuffer& buffer, const std::vector<Edit>& edits) {
+    // Checked before anything changes, so a journal that does not fit leaves the text alone.
+    qsizetype length = buffer.Length();
+    for (const Edit& e : edits) {
+        if (e.position > length || e.removed > length - e.position)
+            return false;
+        length += e.inserted.size() - e.removed;
+    }
+    // Merged first: a typed run goes in as one change, not one per key.
+    std::vector<Edit> merged;
+    for (const Edit& e : edits)
+        Append(merged, e);
+    buffer.BeginTransaction();
+    for (const Edit& e : merged)
+        buffer.Replace(e.position, e.removed, e.inserted);
+    buffer.EndTransaction();
+    return true;
+}
+
+QByteArray HashFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+} // namespace journal

@@ -1,0 +1,67 @@
+#pragma once
+// The recovery journal's contents: what rebuilds a document whose changes were never saved. A
+// document from a file is the file (known by its path, size, modification time and a hash of its
+// bytes) plus the edits made since it was read or saved; an untitled document is its edits from
+// the empty text, which compact to the text itself. Nothing here touches a window or a thread.
+//
+// On disk: an eight-byte mark, then records, each its length, its kind, its payload and a CRC-32
+// of kind and payload. The first record is the header; every other one is an edit. A record that
+// is cut short or fails its check ends what can be trusted: the records before it still count.
+//
+//   QByteArray bytes = journal::Begin(header) + journal::EditRecord({5, 0, u"x"_s});
+//   journal::Contents c = journal::Parse(bytes);   // c.edits.size() == 1, c.damage.isEmpty()
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+class TextBuffer;
+
+namespace journal {
+
+struct Header {
+    bool fromFile = false; // false: an untitled document, rebuilt from the empty text
+    QString path;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds since the epoch
+    QByteArray hash;     // SHA-256 of the file's bytes; empty when it could not be taken
+    bool operator==(const Header&) const = default;
+};
+
+// One change as the text buffer reports it: at position, removed units gone, inserted in place.
+struct Edit {
+    qsizetype position = 0;
+    qsizetype removed = 0;
+    QString inserted;
+    bool operator==(const Edit&) const = default;
+};
+
+struct Contents {
+    bool valid = false; // the mark and the header were read
+    Header header;
+    std::vector<Edit> edits;
+    // Why the bytes after the last good record were not used; empty when every byte was.
+    QString damage;
+};
+
+// The mark and the header record: how every journal starts.
+QByteArray Begin(const Header& header);
+QByteArray EditRecord(const Edit& edit);
+Contents Parse(const QByteArray& bytes);
+
+// Folds next into previous when next touches what previous inserted, so that a typed run, or
+// a word typed and then corrected, is one edit; false leaves both as they are.
+bool Merge(Edit& previous, const Edit& next);
+// Appends an edit, merging it with the last one where it can.
+void Append(std::vector<Edit>& edits, Edit edit);
+
+// Applies the edits to the buffer in order, merged where they touch, as one undo step. False, with
+// the buffer as it was, when an edit reaches beyond the text: the edits do not belong to this text.
+bool Replay(TextBuffer& buffer, const std::vector<Edit>& edits);
+
+// SHA-256 of the file's bytes, read a block at a time; empty when it cannot be read.
+QByteArray HashFile(const QString& path);
+
+} // namespace journal

@@ -1,0 +1,301 @@
+#include "JournalWriter.h"
+
+#include "TextFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A journal grows by appending; once it holds this much beyond its merged form it is rewritten.
+constexpr qint64 kCompactSlack = 64 * 1024;
+// How long written bytes may wait for the disk.
+constexpr auto kSyncDelay = std::chrono::milliseconds(500);
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+    QFile file;
+    return file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                     QFileDevice::DontCloseHandle) &&
+           file.write(bytes) == bytes.size();
+}
+
+// A new file of ours, locked before anyone else can see it matter.
+int CreateLocked(const QByteArray& name) {
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        ::unlink(name.constData());
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+struct JournalWriter::Command {
+    enum Kind { Start, Add, Discard, Flush } kind;
+    journal::Header header;
+    journal::Edit edit;
+    quint64 ticket = 0;
+};
+
+JournalWriter::JournalWriter(QString folder) : m_folder(std::move(folder)) {
+    m_thread = std::thread([this] { Run(); });
+}
+
+JournalWriter::~JournalWriter() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void JournalWriter::Start(const journal::Header& base) {
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back({Command::Start, base, {}, ++m_queued});
+    m_wake.notify_one();
+}
+
+void JournalWriter::Add(journal::Edit edit) {
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back({Command::Add, {}, std::move(edit), ++m_queued});
+    m_wake.notify_one();
+}
+
+void JournalWriter::Discard() {
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back({Command::Discard, {}, {}, ++m_queued});
+    m_wake.notify_one();
+}
+
+void JournalWriter::Flush() {
+    std::unique_lock lock(m_mutex);
+    const quint64 ticket = ++m_queued;
+    m_queue.push_back({Command::Flush, {}, {}, ticket});
+    m_wake.notify_one();
+    m_done.wait(lock, [&] { return m_finished >= ticket; });
+}
+
+QString JournalWriter::Path() const {
+    std::lock_guard lock(m_mutex);
+    return m_path;
+}
+
+void JournalWriter::Run() {
+    auto syncedAt = std::chrono::steady_clock::now();
+    for (;;) {
+        std::deque<Command> batch;
+        {
+            std::unique_lock lock(m_mutex);
+            const auto ready = [&] { return m_stop || !m_queue.empty(); };
+            if (m_unsynced)
+                m_wake.wait_for(lock, kSyncDelay, ready);
+            else
+                m_wake.wait(lock, ready);
+            batch.swap(m_queue);
+            if (batch.empty() && m_stop && !m_unsynced)
+                break;
+        }
+        bool flush = batch.empty() && m_unsynced; // the typing paused
+        for (Command& c : batch) {
+            Process(c);
+            flush = flush || c.kind == Command::Flush;
+        }
+        WritePending();
+        // Typing comes in bursts: sync once a burst pauses, and at least once a second.
+        const auto now = std::chrono::steady_clock::now();
+        if (m_unsynced && (flush || now - syncedAt >= std::chrono::seconds(1))) {
+            if (m_fd >= 0)
+                ::fdatasync(m_fd);
+            m_unsynced = false;
+            syncedAt = now;
+        }
+        std::lock_guard lock(m_mutex);
+        if (!batch.empty())
+            m_finished = batch.back().ticket;
+        m_path = m_fd >= 0 ? QFile::decodeName(m_name) : QString();
+        m_done.notify_all();
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void JournalWriter::Process(Command& c) {
+    switch (c.kind) {
+    case Command::Start:
+        Close(true);
+        m_header = c.header;
+        m_hashPending = m_header.fromFile && m_header.hash.isEmpty();
+        m_failed = false;
+        break;
+    case Command::Add:
+        if (m_fd < 0 && !Open())
+            return;
+        m_pending += journal::EditRecord(c.edit);
+        journal::Append(m_edits, std::move(c.edit));
+        break;
+    case Command::Discard:
+        Close(true);
+        break;
+    case Command::Flush:
+        break;
+    }
+}
+
+bool JournalWriter::Open() {
+    if (m_failed)
+        return false;
+    if (m_hashPending) {
+        // The hash is only worth keeping if it is of the bytes the document was read from.
+        m_hashPending = false;
+        const FileIdentity before = IdentityOf(m_header.path);
+        QByteArray hash = journal::HashFile(m_header.path);
+        const FileIdentity after = IdentityOf(m_header.path);
+        if (before == after && after.size == m_header.size && after.modified == m_header.modified)
+            m_header.hash = std::move(hash);
+    }
+    const QByteArray folder = QFile::encodeName(m_folder);
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_name = folder + "/journal-" +
+                 QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".qj";
+        m_fd = CreateLocked(m_name);
+        if (m_fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0) {
+        Fail(QStringLiteral("Cannot create file %1").arg(QFile::decodeName(m_name)));
+        return false;
+    }
+    m_edits.clear();
+    m_pending = journal::Begin(m_header);
+    m_size = 0;
+    m_compactedSize = m_pending.size();
+    return true;
+}
+
+void JournalWriter::Close(bool remove) {
+    if (m_fd >= 0) {
+        if (remove)
+            ::unlink(m_name.constData());
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_edits.clear();
+    m_pending.clear();
+    m_unsynced = false;
+}
+
+void JournalWriter::WritePending() {
+    if (m_fd < 0 || m_pending.isEmpty())
+        return;
+    if (!WriteAll(m_fd, m_pending)) {
+        Fail(QStringLiteral("Cannot write file %1").arg(QFile::decodeName(m_name)));
+        return;
+    }
+    m_size += m_pending.size();
+    m_pending.clear();
+    m_unsynced = true;
+    if (m_size > 2 * m_compactedSize + kCompactSlack)
+        Compact();
+}
+
+// Writes the merged edits to a new file and puts it in the journal's place; the new file is
+// locked before it takes the name, so the journal is never without its owner.
+void JournalWriter::Compact() {
+    QByteArray bytes = journal::Begin(m_header);
+    for (const journal::Edit& e : m_edits)
+        bytes += journal::EditRecord(e);
+    const QByteArray next = m_name + ".new";
+    ::unlink(next.constData());
+    const int fd = CreateLocked(next);
+    if (fd < 0)
+        return;
+    if (!WriteAll(fd, bytes) || ::fdatasync(fd) != 0 ||
+        ::rename(next.constData(), m_name.constData()) != 0) {
+        ::close(fd);
+        ::unlink(next.constData());
+        return;
+    }
+    ::close(m_fd);
+    m_fd = fd;
+    m_size = m_compactedSize = bytes.size();
+    m_unsynced = false;
+}
+
+void JournalWriter::Fail(const QString& message) {
+    Close(true);
+    if (m_failed)
+        return;
+    m_failed = true;
+    if (OnError)
+        OnError(message);
+}
+
+namespace journal {
+
+namespace {
+
+// Whether the lock of the file the path names can be taken now, and it is still that file.
+bool Unheld(const QByteArray& name) {
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    struct stat held, now;
+    free = free && ::fstat(fd, &held) == 0 && ::stat(name.constData(), &now) == 0 &&
+           held.st_ino == now.st_ino && held.st_dev == now.st_dev;
+    ::close(fd);
+    return free;
+}
+
+} // namespace
+
+bool IsOrphaned(const QString& path) {
+    return Unheld(QFile::encodeName(path));
+}
+
+std::vector<QString> Orphaned(const QString& folder) {
+    std::vector<QString> found;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {QStringLiteral("journal-*.qj")}, QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QFileInfo& f : entries)
+        if (IsOrphaned(f.filePath()))
+            found.push_back(f.filePath());
+    return found;
+}
+
+int RemoveLeftovers(const QString& folder, int maxAgeDays) {
+    // A save in progress holds its files' locks; the minute covers the moment before it takes it.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const std::pair<QString, qint64> kinds[] = {
+        {QStringLiteral(".quillon-save-*"), 60},
+        {QStringLiteral("save-backup-*"), qint64(maxAgeDays) * 86400}};
+    int removed = 0;
+    for (const auto& [pattern, minAge] : kinds) {
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo& f : entries) {
+            if (f.lastModified().secsTo(now) < minAge)
+                continue;
+            if (IsOrphaned(f.filePath()) && QFile::remove(f.filePath()))
+                ++removed;
+        }
+    }
+    return removed;
+}
+
+} // namespace journal

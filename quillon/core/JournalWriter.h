@@ -1,0 +1,93 @@
+#pragma once
+// Keeps a document's recovery journal on disk from a thread of its own, so that typing never
+// waits for the disk. The user-interface thread only queues what happened; the writer appends
+// it to the journal at once, syncs it within a second, and now and then rewrites the journal
+// from the merged edits so that it stays about the size of what was typed.
+//
+// Each journal is a file journal-<random>.qj in the state folder (0600), locked (flock) for as
+// long as this process keeps it: a journal that nobody holds was left by a program that ended
+// without saving, and is what the next start offers to restore.
+//
+//   JournalWriter writer(StateFolder());
+//   writer.Start(header);                   // the document was read, saved or made new
+//   writer.Add({pos, removed, inserted});   // an edit; the first one creates the journal
+//   writer.Discard();                       // saved or given up: no journal until the next edit
+
+#include "Journal.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class JournalWriter {
+public:
+    explicit JournalWriter(QString folder);
+    // Writes and syncs what is queued; the journal stays on disk unless it was discarded.
+    ~JournalWriter();
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    // A new base for the edits that follow; drops the journal of the old one. A file's hash is
+    // taken by the writer when the first edit comes, unless the header carries it.
+    void Start(const journal::Header& base);
+    void Add(journal::Edit edit);
+    void Discard();
+    // Returns once everything queued is written and synced.
+    void Flush();
+    // The journal file now, empty while there is none; call Flush first to see the latest.
+    QString Path() const;
+
+    // Told of a journal that cannot be written, on the writer's thread, once per journal.
+    std::function<void(const QString& message)> OnError;
+
+private:
+    struct Command;
+    void Run();
+    void Process(Command& command);
+    bool Open();
+    void Close(bool remove);
+    void WritePending();
+    void Compact();
+    void Fail(const QString& message);
+
+    const QString m_folder;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<Command> m_queue;
+    bool m_stop = false;
+    quint64 m_queued = 0;
+    quint64 m_finished = 0;
+    QString m_path;
+
+    // Owned by the writer's thread.
+    journal::Header m_header;
+    bool m_hashPending = false;
+    std::vector<journal::Edit> m_edits; // merged
+    QByteArray m_pending;
+    QByteArray m_name;
+    int m_fd = -1;
+    qint64 m_size = 0;
+    qint64 m_compactedSize = 0;
+    bool m_failed = false;
+    bool m_unsynced = false;
+    std::thread m_thread;
+};
+
+namespace journal {
+
+// Journals in the folder that no running program holds, oldest first.
+std::vector<QString> Orphaned(const QString& folder);
+// True when no running program holds the file (its lock can be taken now).
+bool IsOrphaned(const QString& path);
+// Removes what a save that was cut short left: the folder's own temporaries of a save
+// (.quillon-save-*) and, in the state folder, copies of a file's old bytes (save-backup-*) that
+// no running save holds and that are older than maxAgeDays. Returns how many were removed.
+int RemoveLeftovers(const QString& folder, int maxAgeDays);
+
+} // namespace journal

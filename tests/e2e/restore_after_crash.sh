@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Unsaved work outlives the program, however it ends. Two copies run, one with an untitled
+# document and one with a file; text is typed into both, and a second later both are ended:
+# with kill -9, with SIGTERM, and with kill -9 followed by a start whose restore is declined. The
+# next start asks once; Enter restores both documents (the second in a new copy), each holding
+# what was typed, and the file on disk is never written.
+#   restore_after_crash.sh PATH-TO-QUILLON
+set -u
+exe=$1
+for tool in Xvfb xdotool xdpyinfo iconv flock; do
+  command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+finish() {
+  [ -n "${xserver:-}" ] && kill "$xserver" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_CONFIG_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM QUILLON_RESTORE
+journals=$XDG_STATE_HOME/quillon
+title="Quillon 0.9.0 RC1"
+original=$'first line\r\nsecond line\r\n'
+
+display=$((300 + RANDOM % 200))
+while [ -e /tmp/.X11-unix/X$display ] || [ -e /tmp/.X$display-lock ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xserver=$!
+export DISPLAY=:$display
+until xdpyinfo >/dev/null 2>&1; do
+  kill -0 "$xserver" 2>/dev/null || { echo "skip: Xvfb did not start"; exit 77; }
+  sleep 0.1
+done
+
+# Failures are counted in a file: some are found in subshells.
+fail() { echo "FAIL ($case): $*" | tee -a "$work/failures" >&2; }
+
+# Polls up to ten seconds for a visible window whose whole name is $1 (an extended regular
+# expression); prints the first one's id.
+find_window() {
+  local tries=100 w
+  while [ $tries -gt 0 ]; do
+    w=$(xdotool search --onlyvisible --name "^($1)\$" 2>/dev/null | head -n1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    tries=$((tries - 1)); sleep 0.1
+  done
+  return 1
+}
+
+# Clicks into the text of the window and types.
+type_into() {
+  xdotool mousemove --window "$1" 250 200 click 1
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool type --delay 15 "$2"
+}
+
+# True when a journal that a running copy holds keeps the text (as UTF-16, at either alignment).
+journal_holds() {
+  local f
+  for f in "$journals"/journal-*.qj; do
+    [ -e "$f" ] || continue
+    flock -n -x "$f" true && continue
+    { iconv -c -f UTF-16LE -t UTF-8 "$f"; tail -c +2 "$f" | iconv -c -f UTF-16LE -t UTF-8; } 2>/dev/null |
+      grep -qF "$1" && return 0
+  done
+  return 1
+}
+
+# Runs a copy with the arguments given, waits for its window, types into it; prints its pid.
+start_and_type() {
+  local caption=$1 text=$2 pid w
+  shift 2
+  "$exe" "$@" >/dev/null 2>&1 & pid=$!
+  w=$(find_window "$caption") || { fail "no window '$caption'"; echo "$pid"; return; }
+  type_into "$w" "$text"
+  echo "$pid"
+}
+
+# Ends every copy of the program still running in this display.
+end_all() {
+  local w
+  for w in $(xdotool search --onlyvisible --name " - $title\$" 2>/dev/null); do
+    kill -TERM "$(xdotool getwindowpid "$w")" 2>/dev/null
+  done
+  while xdotool search --onlyvisible --name " - $title\$" >/dev/null 2>&1; do sleep 0.1; done
+}
+
+# Two documents with unsaved text, ended by the signal given.
+leave_unsaved_work() {
+  printf '%s' "$original" > "$work/notes.txt"
+  a=$(start_and_type "无标题 - $title" "typed untitled" )
+  b=$(start_and_type "notes.txt - $title" "typed into notes" "$work/notes.txt")
+  sleep 1
+  kill "-$1" "$a" "$b"
+  while kill -0 "$a" 2>/dev/null || kill -0 "$b" 2>/dev/null; do sleep 0.1; done
+  [ "$(ls "$journals"/journal-*.qj 2>/dev/null | wc -l)" = 2 ] || fail "expected two journals: $(ls -a "$journals" 2>&1)"
+}
+
+# Starts a copy, answers the one question with the key given.
+answer_restore() {
+  "$exe" >/dev/null 2>&1 &
+  local q
+  q=$(find_window "确认") || { fail "no restore question"; return 1; }
+  local tries=20
+  while xdotool search --onlyvisible --name "^确认\$" >/dev/null 2>&1 && [ $tries -gt 0 ]; do
+    xdotool windowfocus --sync "$q" 2>/dev/null
+    xdotool key "$1" 2>/dev/null
+    tries=$((tries - 1)); sleep 0.5
+  done
+  return 0
+}
+
+restore_and_check() {
+  answer_restore Return || return
+  find_window "notes.txt - $title" >/dev/null || fail "the file's document was not restored"
+  find_window "无标题 - $title" >/dev/null || fail "the untitled document was not restored"
+  # The restored documents keep journals of their own, locked by the copies that hold them.
+  local tries=50
+  until journal_holds "typed untitled" && journal_holds "typed into notes" || [ $tries = 0 ]; do
+    tries=$((tries - 1)); sleep 0.1
+  done
+  journal_holds "typed untitled" || fail "the untitled text was not restored"
+  journal_holds "typed into notes" || fail "the file's text was not restored"
+  printf '%s' "$original" | cmp -s - "$work/notes.txt" || fail "the restore wrote the file"
+  # Saving the restored file's document writes what was typed into it.
+  local w
+  w=$(find_window "notes.txt - $title") && {
+    xdotool windowfocus --sync "$w" 2>/dev/null
+    xdotool key ctrl+s
+    tries=50
+    until grep -qF "typed into notes" "$work/notes.txt" || [ $tries = 0 ]; do tries=$((tries - 1)); sleep 0.1; done
+    grep -qF "typed into notes" "$work/notes.txt" || fail "the saved file lacks the restored text"
+    grep -qF "second line" "$work/notes.txt" || fail "the saved file lost its own text"
+  }
+  end_all
+  rm -rf "$journals"
+}
+
+case="kill -9"
+leave_unsaved_work KILL
+restore_and_check
+
+case="SIGTERM"
+leave_unsaved_work TERM
+restore_and_check
+
+case="declined, then the next start"
+leave_unsaved_work KILL
+answer_restore Escape
+find_window "无标题 - $title" >/dev/null || fail "no window after declining"
+[ "$(ls "$journals"/journal-*.qj 2>/dev/null | wc -l)" = 2 ] || fail "declined journals not kept"
+end_all
+restore_and_check
+
+[ -e "$work/failures" ] && exit 1
+echo "3 passed, 0 failed"

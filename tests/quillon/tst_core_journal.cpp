@@ -1,0 +1,276 @@
+// The recovery journal: what it writes must rebuild the document exactly, merged or not; a
+// damaged journal gives back what came before the damage and never more; the writer keeps its
+// journal locked, private and small, and what a cut-short save left is cleared only when nobody
+// holds it.
+
+#include "Journal.h"
+#include "JournalWriter.h"
+#include "TestSupport.h"
+#include "TextBuffer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using journal::Edit;
+
+Q_DECLARE_METATYPE(std::vector<Edit>)
+
+namespace {
+
+journal::Header FileHeader() {
+    journal::Header h;
+    h.fromFile = true;
+    h.path = u"/home/用户/notes.txt"_s;
+    h.size = 123456789;
+    h.modified = 1700000000123456789;
+    h.hash = QByteArray(32, '\x5a');
+    return h;
+}
+
+const std::vector<Edit> kEdits = {{0, 0, u"hello"_s}, {5, 0, u"\n世界 😀"_s}, {2, 3, QString()}};
+
+QByteArray Journal(const std::vector<Edit>& edits) {
+    QByteArray bytes = journal::Begin(FileHeader());
+    for (const Edit& e : edits)
+        bytes += journal::EditRecord(e);
+    return bytes;
+}
+
+QString Applied(QStringView base, const std::vector<Edit>& edits) {
+    TextBuffer buffer;
+    buffer.SetText(base);
+    if (!journal::Replay(buffer, edits))
+        return u"<rejected>"_s;
+    return buffer.Text();
+}
+
+QByteArray ReadAll(const QString& path) {
+    return testsupport::ReadFileBytes(path);
+}
+
+} // namespace
+
+class TestJournal : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTrip() {
+        const journal::Contents c = journal::Parse(Journal(kEdits));
+        QVERIFY(c.valid);
+        QCOMPARE(c.damage, QString());
+        QVERIFY(c.header == FileHeader());
+        QVERIFY(c.edits == kEdits);
+        QCOMPARE(Applied(u"", c.edits), u"he\n世界 😀"_s);
+    }
+
+    // What survives a damaged journal: the records before the damage, never a damaged one.
+    void damage_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("edits");
+        const QByteArray whole = Journal(kEdits);
+        const qsizetype lastRecord = whole.size() - journal::EditRecord(kEdits[2]).size();
+        QByteArray flipped = whole;
+        flipped[lastRecord - 3] = char(flipped[lastRecord - 3] ^ 0x40); // inside the second edit
+        QByteArray hugeLength = whole;
+        hugeLength[lastRecord + 3] = char(0x7f);
+        QTest::addRow("last record cut short") << whole.left(whole.size() - 3) << true << 2;
+        QTest::addRow("only the length of the last one") << whole.left(lastRecord + 2) << true << 2;
+        QTest::addRow("bad checksum in the middle") << flipped << true << 1;
+        QTest::addRow("absurd length") << hugeLength << true << 2;
+        QTest::addRow("garbage after the records") << whole + QByteArray(40, '\xee') << true << 3;
+        QTest::addRow("header cut short") << whole.left(20) << false << 0;
+        QTest::addRow("empty file") << QByteArray() << false << 0;
+        QTest::addRow("not a journal") << QByteArray("hello, world\n").repeated(10) << false << 0;
+        QByteArray random(4096, Qt::Uninitialized);
+        QRandomGenerator rng(7);
+        for (char& b : random)
+            b = char(rng.bounded(256));
+        QTest::addRow("random bytes behind the mark") << whole.left(8) + random << false << 0;
+    }
+    void damage() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        QFETCH(int, edits);
+        const journal::Contents c = journal::Parse(bytes);
+        QCOMPARE(c.valid, valid);
+        QCOMPARE(int(c.edits.size()), edits);
+        QVERIFY(!c.damage.isEmpty());
+        QVERIFY(std::equal(c.edits.begin(), c.edits.end(), kEdits.begin()));
+    }
+
+    // Merging must never change what the edits make of the text.
+    void merge_data() {
+        QTest::addColumn<std::vector<Edit>>("edits");
+        QTest::addColumn<int>("merged");
+        QTest::addRow("typing a run") << std::vector<Edit>{{3, 0, u"a"_s}, {4, 0, u"b"_s}} << 1;
+        QTest::addRow("backspace over it")
+            << std::vector<Edit>{{3, 0, u"abc"_s}, {5, 1, QString()}, {4, 1, QString()}} << 1;
+        QTest::addRow("typed and all taken back")
+            << std::vector<Edit>{{3, 0, u"ab"_s}, {3, 2, QString()}} << 0;
+        QTest::addRow("typing in front") << std::vector<Edit>{{3, 0, u"b"_s}, {3, 0, u"a"_s}} << 1;
+        QTest::addRow("delete reaching into old text on both sides")
+            << std::vector<Edit>{{3, 2, u"xy"_s}, {1, 6, u"Z"_s}} << 1;
+        QTest::addRow("apart") << std::vector<Edit>{{1, 0, u"a"_s}, {5, 1, u"b"_s}} << 2;
+        QTest::addRow("removal touching from the left")
+            << std::vector<Edit>{{4, 0, u"q"_s}, {2, 2, QString()}} << 1;
+    }
+    void merge() {
+        QFETCH(std::vector<Edit>, edits);
+        QFETCH(int, merged);
+        std::vector<Edit> compact;
+        for (const Edit& e : edits)
+            journal::Append(compact, e);
+        QCOMPARE(int(compact.size()), merged);
+        const QString base = u"0123456789"_s;
+        QCOMPARE(Applied(base, compact), Applied(base, edits));
+    }
+
+    // Thousands of random edits, many of them typing: the merged list rebuilds the same text.
+    void mergeRandomEdits() {
+        QRandomGenerator rng(20261216);
+        const QString base = u"line one\nline two\n\nthe end"_s;
+        std::vector<Edit> edits, compact;
+        TextBuffer live;
+        live.SetText(base);
+        qsizetype caret = 4;
+        for (int i = 0; i < 5000; ++i) {
+            Edit e;
+            const int kind = rng.bounded(10);
+            if (kind < 6) { // typing at the caret
+                e = {caret, 0, QString(QChar(u"ab \n中"[rng.bounded(5)]))};
+            } else if (kind < 8) { // backspace
+                e = {std::max<qsizetype>(0, caret - 1), caret > 0 ? 1 : 0, QString()};
+            } else { // somewhere else
+                const qsizetype pos = rng.bounded(live.Length() + 1);
+                e = {pos, rng.bounded(live.Length() - pos + 1) / 4, u"xyz"_s.left(rng.bounded(4))};
+            }
+            caret = live.Replace(e.position, e.removed, e.inserted);
+            edits.push_back(e);
+            journal::Append(compact, e);
+        }
+        QVERIFY(compact.size() < edits.size() / 4);
+        QCOMPARE(Applied(base, compact), live.Text());
+        QCOMPARE(Applied(base, edits), live.Text());
+    }
+
+    void replayRejectsEditsOfAnotherText() {
+        TextBuffer buffer;
+        buffer.SetText(u"short");
+        QVERIFY(!journal::Replay(buffer, {{0, 0, u"ok"_s}, {6, 2, u"x"_s}}));
+        QCOMPARE(buffer.Text(), u"short"_s);
+        QVERIFY(!buffer.Modified());
+        QVERIFY(journal::Replay(buffer, {{0, 0, u"ok "_s}, {8, 0, u"!"_s}}));
+        QCOMPARE(buffer.Text(), u"ok short!"_s);
+        buffer.Undo(); // one step
+        QCOMPARE(buffer.Text(), u"short"_s);
+    }
+
+    // The writer: a private, locked file that rebuilds the text, gone when discarded, left for
+    // the next start only when the writer goes without discarding.
+    void writer() {
+        QTemporaryDir dir;
+        const QString text = u"abc"_s;
+        QString path;
+        {
+            JournalWriter writer(dir.path());
+            writer.Start({});
+            writer.Flush();
+            QCOMPARE(writer.Path(), QString()); // nothing unsaved, no journal
+            writer.Add({0, 0, u"ab"_s});
+            writer.Add({2, 0, u"c"_s});
+            writer.Flush();
+            path = writer.Path();
+            QVERIFY(QFile::exists(path));
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, 0600u);
+            QVERIFY(!journal::IsOrphaned(path));
+            QVERIFY(journal::Orphaned(dir.path()).empty());
+            const journal::Contents c = journal::Parse(ReadAll(path));
+            QVERIFY(c.valid && !c.header.fromFile);
+            QCOMPARE(Applied(u"", c.edits), text);
+
+            writer.Discard();
+            writer.Flush();
+            QVERIFY(!QFile::exists(path));
+            writer.Add({0, 0, text});
+        }
+        const std::vector<QString> left = journal::Orphaned(dir.path());
+        QCOMPARE(left.size(), std::size_t(1));
+        QCOMPARE(Applied(u"", journal::Parse(ReadAll(left[0])).edits), text);
+    }
+
+    // A file's journal carries the hash of the bytes it was read from, and stays about the size
+    // of what was typed however long the typing goes on.
+    void writerKeepsFileJournalsSmall() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"doc.txt"_s);
+        QVERIFY(testsupport::WriteFileBytes(file, QByteArray(100000, 'x')));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        journal::Header header;
+        header.fromFile = true;
+        header.path = file;
+        header.size = st.st_size;
+        header.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        JournalWriter writer(dir.path());
+        writer.Start(header);
+        std::vector<Edit> edits;
+        for (int i = 0; i < 20000; ++i)
+            edits.push_back({500 + i, 0, u"k"_s});
+        for (const Edit& e : edits)
+            writer.Add(e);
+        writer.Flush();
+        const QByteArray bytes = ReadAll(writer.Path());
+        QVERIFY2(bytes.size() < 200 * 1024, QByteArray::number(bytes.size()));
+        const journal::Contents c = journal::Parse(bytes);
+        QVERIFY(c.damage.isEmpty());
+        QCOMPARE(c.header.hash, journal::HashFile(file));
+        QCOMPARE(c.header.hash.size(), 32);
+        const QString base(100000, u'x');
+        QCOMPARE(Applied(base, c.edits), Applied(base, edits));
+        writer.Discard();
+    }
+
+    // Leftovers of a save cut short: removed when old and unheld, kept while a save holds them.
+    void leftovers() {
+        QTemporaryDir dir;
+        const auto make = [&](const QString& name, int ageSeconds) {
+            const QString path = dir.filePath(name);
+            testsupport::WriteFileBytes(path, "old bytes");
+            QFile f(path);
+            f.open(QIODevice::ReadWrite);
+            f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds),
+                          QFileDevice::FileModificationTime);
+            return path;
+        };
+        const QString stale = make(u".quillon-save-1a2b"_s, 3600);
+        const QString fresh = make(u".quillon-save-3c4d"_s, 0);
+        const QString held = make(u".quillon-save-5e6f"_s, 3600);
+        const QString oldBackup = make(u"save-backup-77"_s, 8 * 86400);
+        const QString newBackup = make(u"save-backup-88"_s, 3600);
+        const QString other = make(u"notes.txt"_s, 3600);
+        const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX) == 0); // a save in another program
+        QCOMPARE(journal::RemoveLeftovers(dir.path(), 7), 2);
+        ::close(fd);
+        QVERIFY(!QFile::exists(stale));
+        QVERIFY(!QFile::exists(oldBackup));
+        for (const QString& kept : {fresh, held, newBackup, other})
+            QVERIFY2(QFile::exists(kept), qPrintable(kept));
+    }
+};
+
+QUILLON_TEST_MAIN_CORE(TestJournal)
+#include "tst_core_journal.moc"
