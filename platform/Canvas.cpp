@@ -230,9 +230,24 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
         return;
     }
     const QFont f = bridge::ToQFont(Font);
+    const int ascent = QFontMetrics(f).ascent();
+    const auto* image = dynamic_cast<const QImage*>(m_device);
+    if (image && image->format() == QImage::Format_RGB16 && bridge::IsCrispCaption(Font)) {
+        // Qt garbles glyphs drawn without anti-aliasing straight into a 16-bit image: they go
+        // through a 32-bit layer, with room on either side for glyphs that overhang their cell.
+        QImage layer(tw + 2 * th, th, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter lp(&layer);
+        lp.setFont(f);
+        lp.setPen(color);
+        lp.drawText(QPoint(th, ascent), text);
+        lp.end();
+        m_painter->drawImage(QPoint(x - th, y), layer);
+        return;
+    }
     m_painter->setFont(f);
     m_painter->setPen(color);
-    m_painter->drawText(QPoint(x, y + QFontMetrics(f).ascent()), text);
+    m_painter->drawText(QPoint(x, y + ascent), text);
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {

@@ -425,14 +425,16 @@ void TShape::Paint() {
 TBevel::TBevel(TWinControl* parent) : TGraphicControl(parent) {}
 
 void TBevel::Paint() {
+    // System colours: the top bit set, the colour's index in the lowest byte.
+    constexpr TColor buttonHighlight = TColor(0x80000014u), buttonShadow = TColor(0x80000010u);
     TCanvas& cv = Canvas();
     const int w = Width(), h = Height();
     cv.Pen.Width = 1;
-    cv.Pen.Color = -20; // button highlight
+    cv.Pen.Color = buttonHighlight;
     cv.MoveTo(0, h - 1);
     cv.LineTo(0, 0);
     cv.LineTo(w - 1, 0);
-    cv.Pen.Color = -16; // button shadow
+    cv.Pen.Color = buttonShadow;
     cv.LineTo(w - 1, h - 1);
     cv.LineTo(-1, h - 1);
 }

@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QPalette>
 
+#include <vector>
+
 namespace bridge {
 
 QColor ToQColor(TColor color) {
@@ -47,25 +49,76 @@ TColor FromQColor(const QColor& c) {
     return RGBColor(c.red(), c.green(), c.blue());
 }
 
+namespace {
+
+// The Song face drawn for the interface's Chinese texts. Its bitmap strikes cover 11 to 16 pixels,
+// every glyph it has, Latin included.
+const QString& SongFace() {
+    static const QString face = QStringLiteral("AR PL UMing CN");
+    return face;
+}
+constexpr int kFirstStrike = 11;
+constexpr int kLastStrike = 16;
+
+struct DesignFace {
+    QString name;      // as the forms name it
+    QStringList faces; // drawn instead, first choice first
+};
+
+// The faces the interface names, with the installed faces drawn for them. Each list ends with the
+// Song face, so a glyph the first choice lacks always comes from it and never from whatever face
+// fontconfig happens to rank first that day.
+const std::vector<DesignFace>& DesignFaces() {
+    static const std::vector<DesignFace> faces = {
+        {QStringLiteral("宋体"), {SongFace()}},
+        {QStringLiteral("SimSun"), {SongFace()}},
+        {QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), SongFace()}},
+        {QStringLiteral("Vela TNG Monitors"),
+         {QStringLiteral("DejaVu Sans Condensed"), SongFace()}},
+    };
+    return faces;
+}
+
+const DesignFace* FindDesignFace(const QString& name) {
+    for (const DesignFace& d : DesignFaces())
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+} // namespace
+
 void InstallFontSubstitutes() {
-    // A Song/Ming-style face for the interface's Chinese texts; the Latin faces are covered by
-    // fontconfig's metric-compatible aliases.
-    const QStringList ming = {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
-                              QStringLiteral("Noto Serif CJK SC"),
-                              QStringLiteral("WenQuanYi Zen Hei")};
-    QFont::insertSubstitutions(QStringLiteral("宋体"), ming);
-    QFont::insertSubstitutions(QStringLiteral("SimSun"), ming);
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    // For code that asks Qt about a face by its design name (the font dialog).
+    for (const DesignFace& d : DesignFaces())
+        QFont::insertSubstitutions(d.name, d.faces);
+}
+
+QStringList DrawnFaces(const QString& name) {
+    if (const DesignFace* d = FindDesignFace(name))
+        return d->faces;
+    // Any other face (the user's editor font) is left to fontconfig, whose metric-compatible
+    // aliases draw the common faces; a second family here would be drawn before the alias.
+    return {name};
+}
+
+bool IsCrispCaption(const TFont& font) {
+    return FindDesignFace(font.Name) && font.Height() >= kFirstStrike &&
+           font.Height() <= kLastStrike;
 }
 
 QFont ToQFont(const TFont& font) {
-    QFont f(font.Name);
+    QFont f;
+    f.setFamilies(DrawnFaces(font.Name));
     f.setPixelSize(font.Height() > 0 ? font.Height() : 1);
     f.setBold(font.Style & fsBold);
     f.setItalic(font.Style & fsItalic);
     f.setUnderline(font.Style & fsUnderline);
     f.setStrikeOut(font.Style & fsStrikeOut);
+    // The interface's small captions come from the bitmap strikes, which are drawn only without
+    // anti-aliasing: crisp, and every stroke pixel in the caption's own colour.
+    if (IsCrispCaption(font))
+        f.setStyleStrategy(QFont::NoAntialias);
     return f;
 }
 

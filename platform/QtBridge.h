@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QRect>
+#include <QStringList>
 #include <Qt>
 
 namespace bridge {
@@ -17,6 +18,12 @@ TColor FromQColor(const QColor& color);
 
 // The Qt font for a design font; face names this system lacks are substituted.
 QFont ToQFont(const TFont& font);
+// The installed faces drawn for a face name, first choice first. For the interface's faces the
+// last is the face for Chinese text, so none of their glyphs is left to fontconfig's choice.
+QStringList DrawnFaces(const QString& name);
+// Whether a font is one of the interface's small captions, drawn from bitmap strikes without
+// anti-aliasing.
+bool IsCrispCaption(const TFont& font);
 
 // Whether the design's window-glyph face is really installed; when it is not, the canvas draws
 // its four window glyphs itself.

@@ -36,10 +36,11 @@ TAboutForm::TAboutForm() {
     Prog.SetFont(FontOf(u"Vela TNG Monitors", 48, clWhite));
     Prog.SetCaption(QStringLiteral("Quillon"));
     Prog.SetBounds(80, 32, 164, 67);
-    VersionCaption.SetAutoSize(false);
+    // The version takes the width its text needs here: the face drawn for the design's is wider.
     VersionCaption.SetFont(FontOf(u"Vela TNG Monitors", 21, clYellow));
     VersionCaption.SetCaption(QStringLiteral("V0.00 Beta"));
-    VersionCaption.SetBounds(240, 88, 79, 29);
+    VersionCaption.SetLeft(240);
+    VersionCaption.SetTop(88);
     VelaButton1.SetBounds(248, 130, 90, 29);
     VelaButton1.SetBStyle(TBStyle::stRound);
     VelaButton1.SetHColor(0xFF8000);

@@ -10,7 +10,6 @@
 #include "FileName.h"
 #include "MainFormUnit.h"
 #include "Progress.h"
-#include "RecoveryUnit.h"
 #include "Settings.h"
 #include "Shell.h"
 #include "TextBuffer.h"
@@ -64,7 +63,6 @@ bool WriteDocument(TMainForm& form, const QString& name) {
                  [&progress](qint64 done, qint64 total) { progress.Step(done, total); });
     CurrentFileFormat = std::move(*format);
     CurrentFileIdentity = IdentityOf(name);
-    JournalFileDocument(name, CurrentFileIdentity);
     return true;
 }
 
@@ -84,7 +82,6 @@ void ClearDocument(TMainForm& form) {
     form.AreaTesto.Buffer().SetDefaultLineEnd(CurrentFileFormat.lineEnd);
     form.AreaTesto.Clear();
     form.AreaTesto.SetModified(false);
-    JournalNewDocument();
 }
 
 void LoadDocument(TMainForm& form, const QString& name) {
@@ -111,7 +108,6 @@ void LoadDocument(TMainForm& form, const QString& name) {
     CurrentFileFormat = std::move(format);
     CurrentFileIdentity = identity;
     SetDocumentName(form, name);
-    JournalFileDocument(name, identity);
 }
 
 bool AskSaveChanges(TMainForm& form) {
@@ -214,7 +210,8 @@ void ToggleSounds(TMainForm& form) {
 
 void DrawInfoAreas(TMainForm& form) {
     constexpr TColor on = 0x00FFFF, off = 0x008000;
-    TBitmap bitmap(200, 42, TPixelFormat::pf16bit);
+    // In the screen's depth: sixteen bits would turn the off green (0, 128, 0) into (0, 130, 0).
+    TBitmap bitmap(200, 42);
     TCanvas& cv = bitmap.Canvas();
     cv.Font.Name = QStringLiteral("Vela TNG Monitors");
     cv.Font.SetSize(10);
