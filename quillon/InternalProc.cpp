@@ -10,6 +10,7 @@
 #include "FileName.h"
 #include "MainFormUnit.h"
 #include "Progress.h"
+#include "RecoveryUnit.h"
 #include "Settings.h"
 #include "Shell.h"
 #include "TextBuffer.h"
@@ -63,6 +64,7 @@ bool WriteDocument(TMainForm& form, const QString& name) {
                  [&progress](qint64 done, qint64 total) { progress.Step(done, total); });
     CurrentFileFormat = std::move(*format);
     CurrentFileIdentity = IdentityOf(name);
+    JournalFileDocument(name, CurrentFileIdentity);
     return true;
 }
 
@@ -82,6 +84,7 @@ void ClearDocument(TMainForm& form) {
     form.AreaTesto.Buffer().SetDefaultLineEnd(CurrentFileFormat.lineEnd);
     form.AreaTesto.Clear();
     form.AreaTesto.SetModified(false);
+    JournalNewDocument();
 }
 
 void LoadDocument(TMainForm& form, const QString& name) {
@@ -108,6 +111,7 @@ void LoadDocument(TMainForm& form, const QString& name) {
     CurrentFileFormat = std::move(format);
     CurrentFileIdentity = identity;
     SetDocumentName(form, name);
+    JournalFileDocument(name, identity);
 }
 
 bool AskSaveChanges(TMainForm& form) {
