@@ -7,6 +7,7 @@
 //   build/bin/bench_editing            (QT_QPA_PLATFORM=offscreen unless set)
 
 #include "Application.h"
+#include "BenchEditor.h"
 #include "BenchMemory.h"
 #include "InternalProc.h"
 #include "MainFormUnit.h"
@@ -33,70 +34,19 @@
 
 namespace {
 
+using bench::KeyMs;
+using bench::Lines;
+using bench::Paint;
 using bench::ResetPeak;
+using bench::Seconds;
 using bench::StatusKb;
-
-double Seconds(const std::function<void()>& step) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
+using bench::Write;
 
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Lines of about 60 bytes of words, LF-ended.
-QByteArray Lines(qint64 bytes) {
-    static const char* const words[] = {"alpha", "beta",  "gamma", "delta", "editor", "text",
-                                        "line",  "quick", "brown", "fox",   "jumps",  "文本"};
-    std::mt19937 rng(7);
-    QByteArray out;
-    out.reserve(bytes + 100);
-    while (out.size() < bytes) {
-        int width = 50 + int(rng() % 20);
-        while (width > 0) {
-            const char* w = words[rng() % std::size(words)];
-            out += w;
-            out += ' ';
-            width -= int(qstrlen(w)) + 1;
-        }
-        out += '\n';
-    }
-    return out;
-}
-
-bool Write(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// Everything the window had pending, then a painted frame of the text.
-void Paint(TMainForm& form) {
-    QCoreApplication::processEvents();
-    form.AreaTesto.Editor()->viewport()->repaint();
-}
-
-void Press(TMainForm& form, int key, const QString& text) {
-    QWidget* view = form.AreaTesto.Editor();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(view, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(view, &release);
-    Paint(form);
-}
-
-// The median of n timed keystrokes, in milliseconds.
-double KeyMs(TMainForm& form, int key, const QString& text, int n = 41) {
-    std::vector<double> times;
-    for (int i = 0; i < n; ++i)
-        times.push_back(Seconds([&] { Press(form, key, text); }) * 1000);
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 struct Opened {
@@ -127,21 +77,14 @@ double CatSeconds(const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/bench_editing-XXXXXX"));
-    if (!tmp.isValid())
+    bench::Session session(argc, argv, QStringLiteral("bench_editing"));
+    if (!session.tmp.isValid())
         return 1;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(tmp.filePath(QStringLiteral("config"))));
-    TApplication app(argc, argv);
-    TMainForm form;
-    form.ShowForm();
-    form.AreaTesto.SetFocus();
-    Paint(form);
+    TMainForm& form = *session.form;
 
-    const QString big = tmp.filePath(QStringLiteral("90MB.txt"));
-    const QString huge = tmp.filePath(QStringLiteral("100MB.txt"));
-    const QString line = tmp.filePath(QStringLiteral("10MB-one-line.txt"));
+    const QString big = session.File("90MB.txt");
+    const QString huge = session.File("100MB.txt");
+    const QString line = session.File("10MB-one-line.txt");
     if (!Write(big, Lines(90 << 20)) || !Write(huge, Lines(100 << 20)) ||
         !Write(line, QByteArray(10 << 20, 'x')))
         return 1;

@@ -211,6 +211,10 @@ QString FlushJournal() {
     return g.writer->Path();
 }
 
+QString JournalPath() {
+    return g.writer ? g.writer->Path() : QString();
+}
+
 bool EndingOnRequest() {
     return g.ending || (g.writer && Signals::EndRequested());
 }

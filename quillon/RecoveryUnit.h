@@ -21,6 +21,8 @@ void JournalNewDocument();
 void JournalFileDocument(const QString& path, const FileIdentity& identity);
 // Returns once the journal holds every edit so far; empty path when there is nothing unsaved.
 QString FlushJournal();
+// The journal as the writer last left it, without waiting: empty until the first edit is on disk.
+QString JournalPath();
 
 // Whether the program is ending because it was asked to from outside.
 bool EndingOnRequest();

@@ -19,8 +19,16 @@
 
 namespace {
 
-// A journal grows by appending; once it holds this much beyond its merged form it is rewritten.
-constexpr qint64 kCompactSlack = 64 * 1024;
+// A journal grows by appending and is rewritten from the merged edits once what it holds beyond
+// them is as large as they are and more than this: at least this much while typing goes on, and
+// the smaller figure whenever it pauses. Rewriting then costs no more than the appending did.
+constexpr qint64 kSlackWhileTyping = 64 * 1024;
+constexpr qint64 kSlackAtPause = 512;
+
+// What an edit takes on disk.
+qint64 RecordSize(const journal::Edit& e) {
+    return 29 + 2 * qint64(e.inserted.size());
+}
 // How long written bytes may wait for the disk.
 constexpr auto kSyncDelay = std::chrono::milliseconds(500);
 
@@ -29,6 +37,16 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                      QFileDevice::DontCloseHandle) &&
            file.write(bytes) == bytes.size();
+}
+
+// The hash is only worth keeping if it is of the bytes the document was read from.
+QByteArray HashOf(const journal::Header& header) {
+    const FileIdentity before = IdentityOf(header.path);
+    QByteArray hash = journal::HashFile(header.path);
+    const FileIdentity after = IdentityOf(header.path);
+    if (before == after && after.size == header.size && after.modified == header.modified)
+        return hash;
+    return {};
 }
 
 // A new file of ours, locked before anyone else can see it matter.
@@ -102,7 +120,7 @@ void JournalWriter::Run() {
         {
             std::unique_lock lock(m_mutex);
             const auto ready = [&] { return m_stop || !m_queue.empty(); };
-            if (m_unsynced)
+            if (m_unsynced || m_hash.valid())
                 m_wake.wait_for(lock, kSyncDelay, ready);
             else
                 m_wake.wait(lock, ready);
@@ -116,6 +134,8 @@ void JournalWriter::Run() {
             flush = flush || c.kind == Command::Flush;
         }
         WritePending();
+        TakeHash(flush);
+        CompactBeyond(flush ? kSlackAtPause : kSlackWhileTyping);
         // Typing comes in bursts: sync once a burst pauses, and at least once a second.
         const auto now = std::chrono::steady_clock::now();
         if (m_unsynced && (flush || now - syncedAt >= std::chrono::seconds(1))) {
@@ -138,15 +158,19 @@ void JournalWriter::Process(Command& c) {
     switch (c.kind) {
     case Command::Start:
         Close(true);
+        m_hash = {};
         m_header = c.header;
-        m_hashPending = m_header.fromFile && m_header.hash.isEmpty();
         m_failed = false;
+        // Taken now, while the user reads and the file is still in the page cache, and on a
+        // thread of its own, so that no edit waits for it.
+        if (m_header.fromFile && m_header.hash.isEmpty())
+            m_hash = std::async(std::launch::async, [h = m_header] { return HashOf(h); });
         break;
     case Command::Add:
         if (m_fd < 0 && !Open())
             return;
         m_pending += journal::EditRecord(c.edit);
-        journal::Append(m_edits, std::move(c.edit));
+        AddMerged(std::move(c.edit));
         break;
     case Command::Discard:
         Close(true);
@@ -156,18 +180,31 @@ void JournalWriter::Process(Command& c) {
     }
 }
 
+// A journal written before the hash was ready gets it by being rewritten; a flush waits for it.
+void JournalWriter::TakeHash(bool wait) {
+    if (!m_hash.valid() ||
+        (!wait && m_hash.wait_for(std::chrono::seconds(0)) != std::future_status::ready))
+        return;
+    m_header.hash = m_hash.get();
+    if (m_fd >= 0)
+        Compact();
+}
+
+void JournalWriter::AddMerged(journal::Edit edit) {
+    const std::size_t before = m_edits.size();
+    const qint64 lastSize = before ? RecordSize(m_edits.back()) : 0;
+    journal::Append(m_edits, std::move(edit));
+    if (m_edits.size() > before)
+        m_mergedSize += RecordSize(m_edits.back());
+    else if (m_edits.size() < before)
+        m_mergedSize -= lastSize;
+    else if (before)
+        m_mergedSize += RecordSize(m_edits.back()) - lastSize;
+}
+
 bool JournalWriter::Open() {
     if (m_failed)
         return false;
-    if (m_hashPending) {
-        // The hash is only worth keeping if it is of the bytes the document was read from.
-        m_hashPending = false;
-        const FileIdentity before = IdentityOf(m_header.path);
-        QByteArray hash = journal::HashFile(m_header.path);
-        const FileIdentity after = IdentityOf(m_header.path);
-        if (before == after && after.size == m_header.size && after.modified == m_header.modified)
-            m_header.hash = std::move(hash);
-    }
     const QByteArray folder = QFile::encodeName(m_folder);
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         m_name = folder + "/journal-" +
@@ -183,7 +220,7 @@ bool JournalWriter::Open() {
     m_edits.clear();
     m_pending = journal::Begin(m_header);
     m_size = 0;
-    m_compactedSize = m_pending.size();
+    m_mergedSize = m_pending.size();
     return true;
 }
 
@@ -209,7 +246,10 @@ void JournalWriter::WritePending() {
     m_size += m_pending.size();
     m_pending.clear();
     m_unsynced = true;
-    if (m_size > 2 * m_compactedSize + kCompactSlack)
+}
+
+void JournalWriter::CompactBeyond(qint64 slack) {
+    if (m_fd >= 0 && m_size - m_mergedSize > std::max(slack, m_mergedSize))
         Compact();
 }
 
@@ -232,7 +272,7 @@ void JournalWriter::Compact() {
     }
     ::close(m_fd);
     m_fd = fd;
-    m_size = m_compactedSize = bytes.size();
+    m_size = m_mergedSize = bytes.size();
     m_unsynced = false;
 }
 

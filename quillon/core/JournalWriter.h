@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,7 +34,8 @@ public:
     JournalWriter& operator=(const JournalWriter&) = delete;
 
     // A new base for the edits that follow; drops the journal of the old one. A file's hash is
-    // taken by the writer when the first edit comes, unless the header carries it.
+    // taken at once on a thread of its own, unless the header carries it; a journal written
+    // before it is ready gets it when it is.
     void Start(const journal::Header& base);
     void Add(journal::Edit edit);
     void Discard();
@@ -49,9 +51,12 @@ private:
     struct Command;
     void Run();
     void Process(Command& command);
+    void TakeHash(bool wait);
+    void AddMerged(journal::Edit edit);
     bool Open();
     void Close(bool remove);
     void WritePending();
+    void CompactBeyond(qint64 slack);
     void Compact();
     void Fail(const QString& message);
 
@@ -67,13 +72,13 @@ private:
 
     // Owned by the writer's thread.
     journal::Header m_header;
-    bool m_hashPending = false;
+    std::future<QByteArray> m_hash;
     std::vector<journal::Edit> m_edits; // merged
     QByteArray m_pending;
     QByteArray m_name;
     int m_fd = -1;
     qint64 m_size = 0;
-    qint64 m_compactedSize = 0;
+    qint64 m_mergedSize = 0; // what the journal would take rewritten from m_edits
     bool m_failed = false;
     bool m_unsynced = false;
     std::thread m_thread;
