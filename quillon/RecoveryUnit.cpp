@@ -247,7 +247,7 @@ void OfferRestore(TMainForm& form) {
     const QString folder = StateFolder();
     if (folder.isEmpty())
         return;
-    journal::RemoveLeftovers(folder, kBackupDays);
+    journal::RemoveStaleBackups(folder, kBackupDays);
     const QString asked = qEnvironmentVariable(kRestoreVariable);
     if (!asked.isEmpty()) {
         // Started by a copy that already asked: restore that journal, if it is one of ours.

@@ -165,6 +165,9 @@ void JournalWriter::Process(Command& c) {
         // thread of its own, so that no edit waits for it.
         if (m_header.fromFile && m_header.hash.isEmpty())
             m_hash = std::async(std::launch::async, [h = m_header] { return HashOf(h); });
+        // A save of this file that was cut short may have left its temporary beside it.
+        if (m_header.fromFile)
+            journal::RemoveSaveTemporaries(QFileInfo(m_header.path).absolutePath());
         break;
     case Command::Add:
         if (m_fd < 0 && !Open())
@@ -318,24 +321,29 @@ std::vector<QString> Orphaned(const QString& folder) {
     return found;
 }
 
-int RemoveLeftovers(const QString& folder, int maxAgeDays) {
-    // A save in progress holds its files' locks; the minute covers the moment before it takes it.
+namespace {
+
+int RemoveUnheld(const QString& folder, const QString& pattern, qint64 minAgeSeconds) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const std::pair<QString, qint64> kinds[] = {
-        {QStringLiteral(".quillon-save-*"), 60},
-        {QStringLiteral("save-backup-*"), qint64(maxAgeDays) * 86400}};
     int removed = 0;
-    for (const auto& [pattern, minAge] : kinds) {
-        const QFileInfoList entries =
-            QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-        for (const QFileInfo& f : entries) {
-            if (f.lastModified().secsTo(now) < minAge)
-                continue;
-            if (IsOrphaned(f.filePath()) && QFile::remove(f.filePath()))
-                ++removed;
-        }
-    }
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& f : entries)
+        if (f.lastModified().secsTo(now) >= minAgeSeconds && IsOrphaned(f.filePath()) &&
+            QFile::remove(f.filePath()))
+            ++removed;
     return removed;
+}
+
+} // namespace
+
+int RemoveSaveTemporaries(const QString& folder) {
+    // A save holds its temporary's lock; the minute covers the moment before it takes it.
+    return RemoveUnheld(folder, QStringLiteral(".quillon-save-*"), 60);
+}
+
+int RemoveStaleBackups(const QString& stateFolder, int maxAgeDays) {
+    return RemoveUnheld(stateFolder, QStringLiteral("save-backup-*"), qint64(maxAgeDays) * 86400);
 }
 
 } // namespace journal

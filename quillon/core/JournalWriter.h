@@ -90,9 +90,10 @@ namespace journal {
 std::vector<QString> Orphaned(const QString& folder);
 // True when no running program holds the file (its lock can be taken now).
 bool IsOrphaned(const QString& path);
-// Removes what a save that was cut short left: the folder's own temporaries of a save
-// (.quillon-save-*) and, in the state folder, copies of a file's old bytes (save-backup-*) that
-// no running save holds and that are older than maxAgeDays. Returns how many were removed.
-int RemoveLeftovers(const QString& folder, int maxAgeDays);
+// What a save that was cut short left, removed only where no running save holds it: the save's
+// temporaries (.quillon-save-*) in a document's folder, and, in the state folder, copies of a
+// file's old bytes (save-backup-*) older than maxAgeDays. Each returns how many were removed.
+int RemoveSaveTemporaries(const QString& folder);
+int RemoveStaleBackups(const QString& stateFolder, int maxAgeDays);
 
 } // namespace journal

@@ -235,6 +235,23 @@ private slots:
         QCOMPARE(StateFiles(), QStringList());
     }
 
+    // A save of the file that was cut short left its temporary beside it: reading the file
+    // clears it away.
+    void saveTemporaryBesideTheFileIsRemoved() {
+        const QString stale = dir.filePath(u".quillon-save-5eed"_s);
+        QVERIFY(WriteFileBytes(stale, "half a save"));
+        QFile f(stale);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
+                              QFileDevice::FileModificationTime));
+        f.close();
+        StartRecovery(*form);
+        LoadDocument(*form, path);
+        FlushJournal();
+        QVERIFY(!QFile::exists(stale));
+        QVERIFY(QFile::exists(path));
+    }
+
     // A journal some running program holds is not offered.
     void heldJournalIsNotOffered() {
         JournalWriter other(state + u"/quillon"_s);
