@@ -112,7 +112,7 @@ private:
     int32_t SizeType() const {
         if (isMinimized())
             return SIZE_MINIMIZED;
-        if (isMaximized())
+        if (isMaximized() || (m_owner && m_owner->m_ownMaximized))
             return SIZE_MAXIMIZED;
         return SIZE_RESTORED;
     }
@@ -132,7 +132,7 @@ private:
 Qt::Edges FormWidget::EdgesAt(QPoint global, QWidget* target) const {
     const QRect g = frameGeometry();
     Qt::Edges edges;
-    if (!sizable || isMaximized() || !g.contains(global))
+    if (!sizable || (m_owner && m_owner->Maximized()) || !g.contains(global))
         return edges;
     // Our border lies inside the window: a button that sits on it keeps its clicks.
     if (const TControl* c = TControl::ControlOf(target); c && c != m_owner && c->TakesClicks())
@@ -300,16 +300,64 @@ void TForm::SetMaxSize(int width, int height) {
     Widget()->setMaximumSize(width, height);
 }
 
+bool TForm::Maximized() const {
+    return m_ownMaximized || Widget()->isMaximized();
+}
+
+namespace {
+
+QRect ToQRect(const TRect& r) {
+    return {r.Left, r.Top, r.Width(), r.Height()};
+}
+
+// The work area of the screen the window is on.
+QRect WorkAreaOf(const QWidget* w) {
+    const QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : ToQRect(DesktopWorkArea());
+}
+
+} // namespace
+
+TRect TForm::NormalBounds() const {
+    if (m_ownMaximized)
+        return m_normalBounds;
+    const QWidget* w = Widget();
+    return bridge::FromQRect(w->isMaximized() || w->isMinimized() ? w->normalGeometry()
+                                                                  : w->geometry());
+}
+
 void TForm::SetWindowState(TWindowState state) {
+    QWidget* w = Widget();
+    // Out of a state the window system holds; a hidden window stays hidden.
+    const auto leaveSystemState = [w] {
+        if (!(w->windowState() &
+              (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return;
+        if (w->isVisible())
+            w->showNormal();
+        else
+            w->setWindowState(Qt::WindowNoState);
+    };
     switch (state) {
     case TWindowState::wsMinimized:
-        Widget()->showMinimized();
+        w->showMinimized();
         break;
     case TWindowState::wsMaximized:
-        Widget()->showMaximized();
+        if (!m_ownMaximized)
+            m_normalBounds = NormalBounds();
+        m_ownMaximized = true;
+        // Recorded first: the resize below reports the maximised state to the window hooks.
+        m_windowState = state;
+        leaveSystemState();
+        w->setGeometry(WorkAreaOf(w));
         break;
     case TWindowState::wsNormal:
-        Widget()->showNormal();
+        m_windowState = state;
+        leaveSystemState();
+        if (m_ownMaximized) {
+            m_ownMaximized = false;
+            w->setGeometry(ToQRect(m_normalBounds));
+        }
         break;
     }
     // Where the window system answers later, the state change event records it again.
@@ -320,7 +368,7 @@ void TForm::WindowStateChanged() {
     const Qt::WindowStates s = Widget()->windowState();
     if (s & Qt::WindowMinimized)
         m_windowState = TWindowState::wsMinimized;
-    else if (s & (Qt::WindowMaximized | Qt::WindowFullScreen))
+    else if (s & (Qt::WindowMaximized | Qt::WindowFullScreen) || m_ownMaximized)
         m_windowState = TWindowState::wsMaximized;
     else
         m_windowState = TWindowState::wsNormal;
@@ -334,6 +382,9 @@ void TForm::WindowStateChanged() {
 }
 
 void TForm::BeginMoveDrag() {
+    // A maximised window stays where it is.
+    if (Maximized())
+        return;
     QWidget* w = Widget();
     if (w->windowHandle() && w->windowHandle()->startSystemMove())
         return;
@@ -352,7 +403,10 @@ void TForm::ShowForm() {
     QWidget* w = Widget();
     switch (m_windowState) {
     case TWindowState::wsMaximized:
-        w->showMaximized();
+        if (m_ownMaximized)
+            w->show(); // already on the work area
+        else
+            w->showMaximized();
         break;
     case TWindowState::wsMinimized:
         w->showMinimized();

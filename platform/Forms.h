@@ -47,7 +47,12 @@ public:
 
     // The window state as recorded from the last size change, whatever caused it.
     TWindowState WindowState() const { return m_windowState; }
+    // Maximising and restoring are our own, as the frame is: the window takes its screen's work
+    // area and gets its normal placement back, with or without a window manager. Minimising is
+    // the window system's.
     void SetWindowState(TWindowState state);
+    // Where the window lies when neither maximised nor minimised; kept while it is.
+    TRect NormalBounds() const;
     // Corrects the recorded state without touching the window.
     void RecordWindowState(TWindowState state) { m_windowState = state; }
 
@@ -94,7 +99,11 @@ private:
     bool HandleCloseRequest();
     void WindowStateChanged();
     FormWidget* FW() const;
+    bool Maximized() const;
     TWindowState m_windowState = TWindowState::wsNormal;
+    // Set while maximised by us, with the placement to come back to.
+    bool m_ownMaximized = false;
+    TRect m_normalBounds;
     bool m_shownOnce = false;
 };
 

@@ -78,7 +78,8 @@ void TFormPlacement::SaveFormPlacement() {
         return;
     m_saved = true;
     // The normal placement is kept while maximised, so restoring later comes back to it.
-    const QRect g = (w->isMaximized() || w->isMinimized()) ? w->normalGeometry() : w->geometry();
+    const TRect n = m_form.NormalBounds();
+    const QRect g(n.Left, n.Top, n.Width(), n.Height());
     QDir().mkpath(QFileInfo(m_iniFile).absolutePath());
     QSettings ini(m_iniFile, QSettings::IniFormat);
     ini.beginGroup(m_section);
