@@ -6,7 +6,7 @@
 #   startup_and_close.sh PATH-TO-QUILLON
 set -u
 exe=$1
-for tool in Xvfb xdotool xdpyinfo; do
+for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
 done
 
@@ -22,24 +22,10 @@ mkdir -p "$XDG_CONFIG_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-n=$((500 + RANDOM % 300)); while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
-Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
-export DISPLAY=:$n
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/display.sh"
+start_display
 
 fail() { echo "FAIL: $*"; exit 1; }
-
-# Waits for a window of the process whose name is exactly $2; prints its id.
-window_named() {
-  local pid=$1 name=$2 w
-  for _ in $(seq 100); do
-    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$name" ] && { echo "$w"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
 
 printf 'first line\r\nsecond line\r\n' > "$work/notes.txt"
 
@@ -48,7 +34,7 @@ printf 'first line\r\nsecond line\r\n' > "$work/notes.txt"
 win=$(window_named "$app" "notes.txt - Quillon 0.9.0 RC1") || fail "no window captioned with the file's name"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 [ "$WIDTH" = 559 ] && [ "$HEIGHT" = 374 ] || fail "designed size expected, got ${WIDTH}x${HEIGHT}"
-xdotool windowmove "$win" 40 50; sleep 0.5
+xdotool windowmove --sync "$win" 40 50
 
 # The close button: 15 pixels wide, ending 3 pixels from the right edge.
 xdotool mousemove --window "$win" $((WIDTH - 10)) 3 click 1
@@ -64,9 +50,14 @@ cmp -s "$work/notes.txt" <(printf 'first line\r\nsecond line\r\n') || fail "the 
 # 2. A path that does not exist: untitled, no error box, placed where the last run left it.
 "$exe" "$work/missing.txt" & app=$!
 win=$(window_named "$app" "无标题 - Quillon 0.9.0 RC1") || fail "no untitled window"
-sleep 0.5
+# Ctrl+O asks for the open dialog: once it is up, everything the start queued has run, so an
+# error box would be there too. The main window and the dialog must be all there is.
+xdotool windowfocus --sync "$win" key ctrl+o
+window_count_is "$app" 2 || fail "the open dialog did not come"
 count=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)
-[ "$count" = 1 ] || fail "expected only the main window, found $count windows"
+[ "$count" = 2 ] || fail "expected the main window and the open dialog, found $count windows"
+xdotool key Escape
+window_count_is "$app" 1 || fail "the open dialog did not close"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 [ "$X" = 40 ] && [ "$Y" = 50 ] || fail "placement not restored: $X,$Y"
 kill "$app"; wait "$app" 2>/dev/null; app=""

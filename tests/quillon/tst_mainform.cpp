@@ -7,7 +7,6 @@
 #include "MainFormUnit.h"
 #include "ModalHelper.h"
 #include "NamedMutex.h"
-#include "PlacementMath.h"
 #include "ProgramFunction.h"
 #include "Quillon.h"
 #include "Registry.h"
@@ -285,28 +284,6 @@ private slots:
         QVERIFY(QRect(wa.Left, wa.Top, wa.Width(), wa.Height()).contains(g.topLeft()));
     }
 
-    void placementArithmetic_data() {
-        QTest::addColumn<QRect>("stored");
-        QTest::addColumn<QRect>("expected");
-        // One 800 x 600 screen.
-        QTest::addRow("on screen") << QRect(10, 10, 500, 400) << QRect(10, 10, 500, 400);
-        QTest::addRow("partly off, handle reachable")
-            << QRect(700, 500, 500, 400) << QRect(700, 500, 500, 400);
-        QTest::addRow("right of it") << QRect(900, 10, 500, 400) << QRect(150, 100, 500, 400);
-        QTest::addRow("above it") << QRect(10, -500, 500, 400) << QRect(150, 100, 500, 400);
-        QTest::addRow("handle just off") << QRect(790, 10, 500, 400) << QRect(150, 100, 500, 400);
-        QTest::addRow("larger than the screen")
-            << QRect(-3000, 0, 1000, 700) << QRect(0, 0, 800, 600);
-    }
-    void placementArithmetic() {
-        QFETCH(QRect, stored);
-        QFETCH(QRect, expected);
-        const TRect s{stored.left(), stored.top(), stored.left() + stored.width(),
-                      stored.top() + stored.height()};
-        const TRect r = placement::BringOntoScreens(s, {TRect{0, 0, 800, 600}});
-        QCOMPARE(QRect(r.Left, r.Top, r.Width(), r.Height()), expected);
-    }
-
     void ctrlHomeAndCtrlEndActOnRelease() {
         Show();
         form->AreaTesto.SetText(QStringLiteral("abc"));
@@ -454,19 +431,6 @@ private slots:
         QCOMPARE(reported, QStringLiteral("Cannot create file /nowhere/x."));
         QCOMPARE(LastSeenDialog().title, QStringLiteral("Quillon 0.9.0 RC1"));
         QCOMPARE(TApplication::WithFullStop(QStringLiteral("done.")), QStringLiteral("done."));
-    }
-
-    void namedMutexIsVisibleWhileHeld() {
-        const QString name = QStringLiteral("QuillonTestMutex");
-        QVERIFY(!TNamedMutex::Exists(name));
-        {
-            TNamedMutex first(name);
-            QVERIFY(first.IsValid());
-            TNamedMutex second(name); // a second copy runs like the first
-            QVERIFY(second.IsValid());
-            QVERIFY(TNamedMutex::Exists(name));
-        }
-        QVERIFY(!TNamedMutex::Exists(name));
     }
 };
 

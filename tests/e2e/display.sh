@@ -1,0 +1,39 @@
+# Sourced by the end-to-end scripts: a private X display and the waits on its windows.
+# The sourcing script sets `work` (a temporary folder) first and kills "$xpid" when it ends.
+
+# Starts Xvfb on a display number it picks itself and returns once the server says it is ready;
+# a server that does not come up ends the test with its own last words, not with a missing window.
+start_display() {
+  local fifo=$work/displayfd n=
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+  xpid=$!
+  read -r -t 30 n <"$fifo"
+  if [ -z "$n" ]; then
+    echo "FAIL: the X display did not start: $(tail -3 "$work/xvfb.log")"
+    exit 1
+  fi
+  export DISPLAY=:$n
+}
+
+# Waits up to ten seconds for a visible window of process $1 whose name is exactly $2; prints
+# its id.
+window_named() {
+  local pid=$1 name=$2 w
+  for _ in $(seq 100); do
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$name" ] && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to ten seconds until process $1 shows exactly $2 visible windows.
+window_count_is() {
+  for _ in $(seq 100); do
+    [ "$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l)" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
