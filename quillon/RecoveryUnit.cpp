@@ -82,8 +82,8 @@ QString DocumentName(const journal::Header& header) {
     return header.fromFile ? header.path : UntitledName;
 }
 
-// The text a file journal's edits were made to, when the file no longer has it but another
-// name does not help either: only the very same bytes will do.
+// Whether the file still holds the very bytes a journal's edits were made to; without a hash
+// nobody can tell, and the answer is no.
 bool SameBytes(const QString& path, const QByteArray& hash) {
     return !hash.isEmpty() && journal::HashFile(path) == hash;
 }

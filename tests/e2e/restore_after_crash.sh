@@ -37,10 +37,10 @@ done
 # Failures are counted in a file: some are found in subshells.
 fail() { echo "FAIL ($case): $*" | tee -a "$work/failures" >&2; }
 
-# Polls up to ten seconds for a visible window whose whole name is $1 (an extended regular
-# expression); prints the first one's id.
+# Polls up to thirty seconds (a busy machine starts programs slowly) for a visible window
+# whose whole name is $1 (an extended regular expression); prints the first one's id.
 find_window() {
-  local tries=100 w
+  local tries=300 w
   while [ $tries -gt 0 ]; do
     w=$(xdotool search --onlyvisible --name "^($1)\$" 2>/dev/null | head -n1)
     [ -n "$w" ] && { echo "$w"; return 0; }
@@ -92,9 +92,19 @@ leave_unsaved_work() {
   printf '%s' "$original" > "$work/notes.txt"
   a=$(start_and_type "无标题 - $title" "typed untitled" )
   b=$(start_and_type "notes.txt - $title" "typed into notes" "$work/notes.txt")
+  # Both programs have taken the first key; the last one was typed a second before the end.
+  local tries=100
+  until [ "$(ls "$journals"/journal-*.qj 2>/dev/null | wc -l)" = 2 ] || [ $tries = 0 ]; do
+    tries=$((tries - 1)); sleep 0.1
+  done
   sleep 1
+  rm -f "$XDG_CONFIG_HOME/quillon.ini"
   kill "-$1" "$a" "$b"
   while kill -0 "$a" 2>/dev/null || kill -0 "$b" 2>/dev/null; do sleep 0.1; done
+  # Ended on request, the program stores its placement as a close does.
+  if [ "$1" = TERM ]; then
+    grep -q '^\[TMainForm\]' "$XDG_CONFIG_HOME/quillon.ini" 2>/dev/null || fail "placement not stored"
+  fi
   [ "$(ls "$journals"/journal-*.qj 2>/dev/null | wc -l)" = 2 ] || fail "expected two journals: $(ls -a "$journals" 2>&1)"
 }
 
