@@ -1,8 +1,8 @@
 #include "Modules.h"
 
 #include "Exception.h"
+#include "ProgramFiles.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <dlfcn.h>
@@ -38,9 +38,8 @@ HMODULE LoadLibrary(const QString& name) {
         handle = Open(name);
     } else {
         const QString file = QStringLiteral("lib%1.so").arg(name);
-        // Our own copy beside the program wins over anything installed elsewhere.
-        if (QCoreApplication::instance())
-            handle = Open(QCoreApplication::applicationDirPath() + QLatin1Char('/') + file);
+        // Our own copy among the program's libraries wins over anything installed elsewhere.
+        handle = Open(ProgramFiles::LibraryDir() + QLatin1Char('/') + file);
         if (!handle)
             handle = Open(file);
     }

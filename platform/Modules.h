@@ -1,7 +1,7 @@
 #pragma once
 // Modules and their resources: loads a library by its bare name the way the program expects (its
-// own folder first, then the system's search) and finds the resources that a data-only library
-// carries.
+// own library folder first, then the system's search) and finds the resources that a data-only
+// library carries.
 //
 // A resource library is a shared library that exports one C table, quillon_resources: rows of
 // {type, name, bytes, size}, ended by a row whose type is null. The bytes are the library's own
@@ -29,8 +29,9 @@ extern __attribute__((visibility("default"))) const QuillonResource quillon_reso
 class TModule;
 using HMODULE = TModule*;
 
-// "VelaRes" is looked for as libVelaRes.so in the program's folder, then through the system's
-// library search; a name with a slash is taken as a path. Null when it cannot be loaded.
+// "VelaRes" is looked for as libVelaRes.so in the program's library folder (ProgramFiles.h), then
+// through the system's library search; a name with a slash is taken as a path. Null when it
+// cannot be loaded.
 HMODULE LoadLibrary(const QString& name);
 // Drops the reference; views of its resources die with the library. Null does nothing.
 void FreeLibrary(HMODULE module);

@@ -2,6 +2,7 @@
 
 #include "BvutilsCalls.h"
 #include "USEVelaRes.h"
+#include "Version.h"
 
 TAboutForm* AboutForm = nullptr;
 
@@ -68,7 +69,7 @@ TAboutForm::~TAboutForm() {
 }
 
 void TAboutForm::FormCreate() {
-    VersionCaption.SetCaption(QStringLiteral("0.9.0 RC1"));
+    VersionCaption.SetCaption(QString::fromLatin1(QuillonVersion));
 }
 
 void TAboutForm::VelaButton1Click() {

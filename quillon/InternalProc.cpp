@@ -9,6 +9,7 @@
 #include "Exception.h"
 #include "FileName.h"
 #include "MainFormUnit.h"
+#include "ProgramFiles.h"
 #include "Progress.h"
 #include "RecoveryUnit.h"
 #include "Settings.h"
@@ -190,7 +191,7 @@ void InsertDate(TMainForm& form, int choice) {
 // Help and switches
 
 void ShowHelp(TMainForm&) {
-    const QString page = Application()->ExeDir() + QStringLiteral("/Quillon.html");
+    const QString page = ProgramFiles::DocumentDir() + QStringLiteral("/Quillon.html");
     if (QFileInfo(page).isFile())
         Shell::Open(page);
     else

@@ -14,6 +14,7 @@
 #include "TextBuffer.h"
 #include "TextFile.h"
 #include "USEVelaRes.h"
+#include "Version.h"
 
 #include <QFileInfo>
 
@@ -306,7 +307,7 @@ void TMainForm::LayoutFrame() {
 // Life cycle
 
 void TMainForm::FormCreate() {
-    Application()->SetTitle(QStringLiteral("Quillon 0.9.0 RC1"));
+    Application()->SetTitle(QStringLiteral("Quillon " QUILLON_VERSION));
     // Without the sound library the program says so once and runs on silently.
     Application()->Guarded([] { LoadSoundLibrary(); });
     EnterMenuLevel(*this, 0);

@@ -1,8 +1,11 @@
 // Quillon: a plain-text editor with a themed interface of its own.
 
 #include "Application.h"
+#include "DesktopEntry.h"
 #include "Quillon.h"
+#include "Version.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,10 +29,44 @@ void StartWithHugePages(char** argv) {
         execv("/proc/self/exe", argv);
 }
 
+constexpr char Usage[] =
+    "Usage: quillon [FILE]\n"
+    "       quillon --help | --version\n"
+    "\n"
+    "Quillon, a plain-text editor. Opens FILE if it names an existing file, otherwise starts\n"
+    "with an empty untitled document. Only the first argument is read; a file whose name\n"
+    "begins with '-' is given as ./-name.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Settings: $XDG_CONFIG_HOME/quillon/registry.reg; window placement:\n"
+    "$XDG_CONFIG_HOME/quillon.ini. See quillon(1).\n";
+
+// The two answers a terminal user may ask for; they need no display, so they come before the
+// window system is touched. -1 when the command line asks for neither.
+int AnswerOnTerminal(int argc, char** argv) {
+    if (argc < 2)
+        return -1;
+    const char* arg = argv[1];
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+        std::printf("quillon %s\n", QuillonVersion);
+        return 0;
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const int answered = AnswerOnTerminal(argc, argv); answered >= 0)
+        return std::fflush(stdout) == 0 ? answered : 1;
     StartWithHugePages(argv);
     TApplication app(argc, argv);
+    SetDesktopIdentity(QStringLiteral(QUILLON_APP_ID), QStringLiteral(":/icons"));
     return RunProgram(app);
 }
