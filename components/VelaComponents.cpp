@@ -1,7 +1,9 @@
 #include "VelaComponents.h"
 
 namespace {
-constexpr int half(int x) { return x / 2; } // truncates toward zero, as C++ division does
+constexpr int half(int x) {
+    return x / 2;
+} // truncates toward zero, as C++ division does
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -70,7 +72,8 @@ void TVelaButton::MouseLeave(TMessage& msg) {
 }
 
 void TVelaButton::Paint() {
-    PaintVelaButton(Canvas(), Width(), Height(), m_style, m_hot ? m_hColor : m_nColor, m_font, m_caption);
+    PaintVelaButton(Canvas(), Width(), Height(), m_style, m_hot ? m_hColor : m_nColor, m_font,
+                    m_caption);
 }
 
 void PaintVelaButton(TCanvas& target, int W, int H, TBStyle style, TColor C, const TFont& font,
@@ -110,8 +113,10 @@ void PaintVelaButton(TCanvas& target, int W, int H, TBStyle style, TColor C, con
 // ---------------------------------------------------------------------------------------------
 // TVelaJoiner
 
+// Both paint in the control's own colour, which starts blue rather than the controls' black.
 TVelaJoiner::TVelaJoiner(TWinControl* owner) : TGraphicControl(owner) {
     SetBounds(Left(), Top(), 64, 25);
+    SetColor(0xFF0000);
 }
 
 TVelaJoiner::~TVelaJoiner() = default;
@@ -123,14 +128,9 @@ void TVelaJoiner::SetJStyle(TJStyle style) {
     Invalidate();
 }
 
-void TVelaJoiner::SetColor(TColor color) {
-    if (color == m_color)
-        return;
-    m_color = color;
-    Invalidate();
+void TVelaJoiner::Paint() {
+    PaintVelaJoiner(Canvas(), Width(), Height(), m_style, Color());
 }
-
-void TVelaJoiner::Paint() { PaintVelaJoiner(Canvas(), Width(), Height(), m_style, m_color); }
 
 void PaintVelaJoiner(TCanvas& target, int W, int H, TJStyle style, TColor C) {
     const int a = 3 * H / 4, q = H / 4, b = 6 * H / 4;
@@ -172,18 +172,14 @@ void PaintVelaJoiner(TCanvas& target, int W, int H, TJStyle style, TColor C) {
 
 TVelaRect::TVelaRect(TWinControl* owner) : TGraphicControl(owner) {
     SetBounds(Left(), Top(), 100, 110);
+    SetColor(0xFF0000);
 }
 
 TVelaRect::~TVelaRect() = default;
 
-void TVelaRect::SetColor(TColor color) {
-    if (color == m_color)
-        return;
-    m_color = color;
-    Invalidate();
+void TVelaRect::Paint() {
+    PaintVelaRect(Canvas(), Width(), Height(), Color());
 }
-
-void TVelaRect::Paint() { PaintVelaRect(Canvas(), Width(), Height(), m_color); }
 
 void PaintVelaRect(TCanvas& target, int W, int H, TColor C) {
     TBitmap image(W, H);

@@ -54,15 +54,12 @@ public:
 
     TJStyle JStyle() const { return m_style; }
     void SetJStyle(TJStyle style);
-    TColor Color() const { return m_color; }
-    void SetColor(TColor color);
 
 protected:
     void Paint() override;
 
 private:
     TJStyle m_style = TJStyle::stDownRight;
-    TColor m_color = 0xFF0000;
 };
 
 class TVelaRect : public TGraphicControl {
@@ -70,14 +67,8 @@ public:
     explicit TVelaRect(TWinControl* owner);
     ~TVelaRect() override;
 
-    TColor Color() const { return m_color; }
-    void SetColor(TColor color);
-
 protected:
     void Paint() override;
-
-private:
-    TColor m_color = 0xFF0000;
 };
 
 // The painting routines themselves, onto any canvas of W x H pixels, for the controls and tests.

@@ -37,7 +37,6 @@ struct TMessage {
 };
 
 inline constexpr uint32_t WM_SIZE = 0x0005;
-inline constexpr uint32_t WM_SYSCOMMAND = 0x0112;
 inline constexpr uint32_t CM_MOUSEENTER = 0xB013;
 inline constexpr uint32_t CM_MOUSELEAVE = 0xB014;
 inline constexpr int32_t SIZE_RESTORED = 0;

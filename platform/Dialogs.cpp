@@ -180,8 +180,6 @@ bool TFileDialog::Execute() {
         const QFileInfo fi(FileName);
         dlg.setDirectory(fi.absolutePath());
         dlg.selectFile(fi.fileName());
-    } else if (!InitialDir.isEmpty()) {
-        dlg.setDirectory(InitialDir);
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;

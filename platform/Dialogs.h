@@ -39,7 +39,6 @@ public:
     QString Filter;
     int FilterIndex = 1;
     QString FileName;
-    QString InitialDir;
     QString Title;
     unsigned Options = 0;
 

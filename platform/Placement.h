@@ -21,7 +21,6 @@ public:
     void RestoreFormPlacement();
     void SaveFormPlacement();
 
-    QString IniFileName() const { return m_iniFile; }
     static QString DefaultIniFile();
 
 private:

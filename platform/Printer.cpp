@@ -64,21 +64,18 @@ void TPrinter::BeginDoc() {
         throw Exception(QStringLiteral("Printer selected is not valid"));
     }
     m_canvas = std::move(canvas);
-    m_page = 1;
 }
 
 void TPrinter::NewPage() {
     if (!m_canvas)
         throw Exception(QStringLiteral("Printer is not currently printing"));
     m_printer->newPage();
-    ++m_page;
 }
 
 void TPrinter::EndDoc() {
     if (!m_canvas)
         throw Exception(QStringLiteral("Printer is not currently printing"));
     m_canvas.reset(); // ending the painter finishes the job
-    m_page = 0;
 }
 
 void TPrinter::Abort() {
@@ -86,7 +83,6 @@ void TPrinter::Abort() {
         return;
     m_printer->abort();
     m_canvas.reset();
-    m_page = 0;
 }
 
 TCanvas& TPrinter::Canvas() {

@@ -41,8 +41,6 @@ public:
     // Drops the job.
     void Abort();
     bool Printing() const { return m_canvas != nullptr; }
-    // Pages started in this job.
-    int PageNumber() const { return m_page; }
 
     // The canvas of the running job. Throws Exception outside a job.
     TCanvas& Canvas();
@@ -52,7 +50,6 @@ public:
 private:
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<TCanvas> m_canvas;
-    int m_page = 0;
 };
 
 // The program's printer object, made on first use and kept until the application ends.

@@ -66,11 +66,6 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 // Virtual-key codes the program looks at.
 namespace vk {
-inline constexpr int Shift = 0x10;
-inline constexpr int Control = 0x11;
-inline constexpr int Menu = 0x12;
 inline constexpr int End = 0x23;
 inline constexpr int Home = 0x24;
-inline constexpr int Escape = 0x1B;
-inline constexpr int Return = 0x0D;
 } // namespace vk

@@ -125,6 +125,7 @@ private slots:
     void narrowRoundButton();
 
     void hotColourFollowsTheMouse();
+    void colourSetThroughTheBaseIsPainted();
     void disabledButtonKeepsNormalColour();
     void disabledWhileHotKeepsHotColour();
     void settersRepaintOnlyOnChange_data();
@@ -390,6 +391,23 @@ void TestVelaComponents::hotColourFollowsTheMouse() {
     QVERIFY(f.button.paints > before);
     QCOMPARE(left, 1);
     QCOMPARE(ColourAt(Shot(f.button), 30, 8), clBlue);
+}
+
+// The bars and the joiner paint the control's one colour, however it is reached: a form that
+// themes its controls through TControl& sees the change.
+void TestVelaComponents::colourSetThroughTheBaseIsPainted() {
+    ShownControls f;
+    QVERIFY(f.Show());
+    QCOMPARE(ColourAt(Shot(f.rect), 5, 5), TColor(0xFF0000));
+    for (TControl* control : {static_cast<TControl*>(&f.rect), static_cast<TControl*>(&f.joiner)})
+        control->SetColor(clYellow);
+    QCOMPARE(ColourAt(Shot(f.rect), 5, 5), clYellow);
+    const QImage joiner = Shot(f.joiner);
+    bool yellow = false;
+    for (int y = 0; y < joiner.height(); ++y)
+        for (int x = 0; x < joiner.width(); ++x)
+            yellow = yellow || ColourAt(joiner, x, y) == clYellow;
+    QVERIFY(yellow);
 }
 
 void TestVelaComponents::disabledButtonKeepsNormalColour() {
