@@ -11,6 +11,14 @@
 
 int TProgress::Delay = 500;
 
+namespace {
+int g_running = 0;
+}
+
+int TProgress::Running() {
+    return g_running;
+}
+
 class TProgress::Impl {
 public:
     QString caption;
@@ -26,9 +34,11 @@ TProgress::TProgress(const QString& caption, bool cancellable) : m(std::make_uni
     m->cancellable = cancellable;
     m->started.start();
     m->sinceEvents.start();
+    ++g_running;
 }
 
 TProgress::~TProgress() {
+    --g_running;
     delete m->dialog.data();
 }
 

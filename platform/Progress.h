@@ -24,6 +24,9 @@ public:
     // How long to wait before showing anything, in milliseconds; tests set 0.
     static int Delay;
 
+    // How many operations are running now; what would end the program waits for them.
+    static int Running();
+
 private:
     class Impl;
     std::unique_ptr<Impl> m;

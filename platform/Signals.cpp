@@ -1,5 +1,7 @@
 #include "Signals.h"
 
+#include "Progress.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QSessionManager>
@@ -31,15 +33,16 @@ extern "C" void OnSignal(int signal) {
 // Cancels the questions and dialogs that are up, then runs the action from the main loop: ending
 // the program inside a nested loop would pull the window out from under the code that waits.
 void EndWhenInMainLoop() {
-    QWidget* modal = QApplication::activeModalWidget();
+    // A long load or save runs to its end first, under its bar or before it shows.
+    QWidget* modal = TProgress::Running() > 0 ? nullptr : QApplication::activeModalWidget();
     if (modal) {
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
         else
             modal->close();
     }
-    // Come back once the dialog's own loop has ended.
-    if (modal || QThread::currentThread()->loopLevel() > 1) {
+    // Come back once the operation, or the dialog's own loop, has ended.
+    if (modal || TProgress::Running() > 0 || QThread::currentThread()->loopLevel() > 1) {
         QTimer::singleShot(20, qApp, EndWhenInMainLoop);
         return;
     }

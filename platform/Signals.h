@@ -3,7 +3,8 @@
 // send), SIGHUP (the terminal or the session went away), SIGINT (Ctrl+C in a terminal) and the
 // desktop session's end. Each reaches the program as one call on the user-interface thread, once
 // the program is back in its main message loop: a question or a file dialog that is up is
-// answered Cancel first, so nothing runs on under the end.
+// answered Cancel first, and a long load or save under its progress bar is let finish, so
+// nothing runs on under the end.
 //
 //   Signals::WhenAskedToEnd([&] { EndCleanly(); });
 

@@ -8,6 +8,7 @@
 #include "Journal.h"
 #include "JournalWriter.h"
 #include "MainFormTest.h"
+#include "Progress.h"
 #include "RecoveryUnit.h"
 #include "TestSupport.h"
 #include "TextView.h"
@@ -292,6 +293,26 @@ private slots:
         TextBuffer rebuilt;
         QVERIFY(journal::Replay(rebuilt, journal::Parse(ReadFileBytes(left[0])).edits));
         QCOMPARE(rebuilt.Text(), u"unsaved"_s);
+    }
+
+    // SIGTERM while a long save shows its bar: the save runs to its end, then the program ends.
+    void sigtermLetsALongSaveFinish() {
+        QByteArray big;
+        while (big.size() < (40 << 20))
+            big += "a line of the big file, long enough to take a while\r\n";
+        QVERIFY(WriteFileBytes(path, big));
+        StartRecovery(*form);
+        LoadDocument(*form, path);
+        form->AreaTesto.SetSelStart(0);
+        form->AreaTesto.SetSelText(u"typed "_s);
+        const int delay = TProgress::Delay;
+        TProgress::Delay = 0;
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        SaveDocument(*form);
+        TProgress::Delay = delay;
+        QCOMPARE(ReadFileBytes(path), "typed " + big);
+        QTRY_VERIFY(!form->IsShowing());
+        QVERIFY(journal::Orphaned(state + u"/quillon"_s).empty()); // saved: nothing to keep
     }
 };
 
