@@ -7,13 +7,13 @@
 #   restore_after_crash.sh PATH-TO-QUILLON
 set -u
 exe=$1
-for tool in Xvfb xdotool xdpyinfo iconv flock; do
+for tool in Xvfb xdotool iconv flock; do
   command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
 done
 
 work=$(mktemp -d)
 finish() {
-  [ -n "${xserver:-}" ] && kill "$xserver" 2>/dev/null
+  [ -n "${xpid:-}" ] && kill "$xpid" 2>/dev/null
   rm -rf "$work"
 }
 trap finish EXIT
@@ -25,14 +25,8 @@ journals=$XDG_STATE_HOME/quillon
 title="Quillon 0.9.0 RC1"
 original=$'first line\r\nsecond line\r\n'
 
-display=$((300 + RANDOM % 200))
-while [ -e /tmp/.X11-unix/X$display ] || [ -e /tmp/.X$display-lock ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xserver=$!
-export DISPLAY=:$display
-until xdpyinfo >/dev/null 2>&1; do
-  kill -0 "$xserver" 2>/dev/null || { echo "skip: Xvfb did not start"; exit 77; }
-  sleep 0.1
-done
+. "$(dirname "$0")/display.sh"
+start_display 1280x1024x24
 
 # Failures are counted in a file: some are found in subshells.
 fail() { echo "FAIL ($case): $*" | tee -a "$work/failures" >&2; }
