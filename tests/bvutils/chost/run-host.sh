@@ -6,6 +6,7 @@
 # BSetAlpha gave the splash window.
 set -u
 host=$1 lib=$2 mode=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 cleanup() {
   [ -n "${xpid:-}" ] && kill "$xpid" 2>/dev/null
@@ -29,18 +30,21 @@ if [ "$mode" != "--x11" ]; then
   exec "$host" "$lib" "$work/captures"
 fi
 
-for tool in Xvfb xdotool xprop xdpyinfo; do
+for tool in Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
 done
-n=$((500 + RANDOM % 300)); while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
-Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
-export DISPLAY=:$n QT_QPA_PLATFORM=xcb
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$here/../../e2e/display.sh"
+start_display
+export QT_QPA_PLATFORM=xcb
 
-coproc HOST { "$host" "$lib" "$work/captures" --x11; }
-hostpid=$HOST_PID
+# The host talks to us through two pipes of our own (a coprocess's descriptors vanish the moment
+# it ends, even while its last lines are still to be read). Both ends open them in the same order.
+mkfifo "$work/from-host" "$work/to-host"
+"$host" "$lib" "$work/captures" --x11 >"$work/from-host" <"$work/to-host" &
+hostpid=$!
+exec {from_host}<"$work/from-host" {to_host}>"$work/to-host"
 status=ok
-while IFS= read -r line <&"${HOST[0]}"; do
+while IFS= read -r line <&"$from_host"; do
   echo "$line"
   [ "$line" = "ALPHA-SET" ] || continue
   # 128 of 255, as the window system's 32-bit opacity.
@@ -59,7 +63,7 @@ while IFS= read -r line <&"${HOST[0]}"; do
     echo "FAIL: opacity on the X server is '${got}', expected $want"
     status=fail
   fi
-  echo ok >&"${HOST[1]}"
+  echo ok >&"$to_host"
 done
 wait "$hostpid"; rc=$?
 [ "$status" = ok ] || exit 1
