@@ -21,8 +21,8 @@
 #include <optional>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <iconv.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>

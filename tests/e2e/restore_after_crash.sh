@@ -25,7 +25,7 @@ journals=$XDG_STATE_HOME/quillon
 title="Quillon 0.9.0 RC1"
 original=$'first line\r\nsecond line\r\n'
 
-. "$(dirname "$0")/display.sh"
+. "$(dirname "$0")/../support/session.sh"
 start_display 1280x1024x24
 
 # Failures are counted in a file: some are found in subshells.

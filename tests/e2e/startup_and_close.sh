@@ -10,22 +10,14 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
 done
 
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null
-  [ -n "${xpid:-}" ] && kill "$xpid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../support/session.sh"
+begin_session
 export XDG_CONFIG_HOME=$work/config HOME=$work XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_CONFIG_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-source "$(dirname "$0")/display.sh"
 start_display
-
-fail() { echo "FAIL: $*"; exit 1; }
 
 printf 'first line\r\nsecond line\r\n' > "$work/notes.txt"
 

@@ -13,14 +13,8 @@
 set -u
 build=$1 source=$2 version=$3 appid=$4 cflags=${5:-}
 
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null
-  [ -n "${xpid:-}" ] && kill "$xpid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/../support/session.sh"
+begin_session
 
 # A prefix other than the configured one: the install must follow it.
 prefix=/opt/quillon-e2e
@@ -58,17 +52,11 @@ warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -
            "$root/share/man/man1/quillon.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page: $warnings"
 
-# A fake opener first on PATH records each request's arguments (NUL-separated) in captures/.
-mkdir -p "$work/bin" "$work/captures" "$work/home" "$work/run"
+# A fake opener first on PATH records each request's arguments.
+fake_opener
+mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
-cat > "$work/bin/xdg-open" <<'OPENER'
-#!/bin/sh
-dir=$(dirname "$0")/../captures
-n=$(($(ls "$dir" | wc -l) + 1))
-printf '%s\0' "$@" > "$dir/.open-$n" && mv "$dir/.open-$n" "$dir/open-$n"
-OPENER
-chmod +x "$work/bin/xdg-open"
-export PATH=$work/bin:$PATH HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_RUNTIME_DIR=$work/run
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_RUNTIME_DIR=$work/run
 # Waits for the opener's request number $1 and checks it was exactly the one argument $2.
 opened() {
   for _ in $(seq 100); do [ -f "$work/captures/open-$1" ] && break; sleep 0.1; done
@@ -104,11 +92,7 @@ for tool in Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
 done
 unset QT_QPA_PLATFORM
-# The server picks a free display itself and names it once it takes connections.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 & xpid=$!
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+start_display
 
 # The sounds go to ALSA's null device through its file plugin, which keeps what was played.
 cat > "$HOME/.asoundrc" <<ALSA

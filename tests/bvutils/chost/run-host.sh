@@ -7,33 +7,22 @@
 set -u
 host=$1 lib=$2 mode=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${xpid:-}" ] && kill "$xpid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/bin" "$work/captures" "$work/run"
+source "$here/../../support/session.sh"
+begin_session
+mkdir -p "$work/run"
 chmod 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run HOME=$work XDG_CONFIG_HOME=$work/config
-cat > "$work/bin/xdg-open" <<'OPENER'
-#!/bin/sh
-dir=$(dirname "$0")/../captures
-n=$(($(ls "$dir" | wc -l) + 1))
-printf '%s\0' "$@" > "$dir/.open-$n" && mv "$dir/.open-$n" "$dir/open-$n"
-OPENER
-chmod +x "$work/bin/xdg-open"
-export PATH=$work/bin:$PATH
+fake_opener
 cd "$work"
 
 if [ "$mode" != "--x11" ]; then
-  exec "$host" "$lib" "$work/captures"
+  "$host" "$lib" "$work/captures"
+  exit $?
 fi
 
 for tool in Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
 done
-source "$here/../../e2e/display.sh"
 start_display
 export QT_QPA_PLATFORM=xcb
 

@@ -1,5 +1,18 @@
-# Sourced by the end-to-end scripts: a private X display and the waits on its windows.
-# The sourcing script sets `work` (a temporary folder) first and kills "$xpid" when it ends.
+# Sourced by the scripts that run real programs: a temporary folder that goes away with the
+# script, a private X display, waits on windows, and a stand-in for the desktop's opener.
+
+# Makes $work and arranges that, when the script ends, the program under test ($app) and the
+# X server ($xpid) are stopped and $work is removed. fail reports and ends the script.
+begin_session() {
+  work=$(mktemp -d)
+  trap end_session EXIT
+}
+end_session() {
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+  [ -n "${xpid:-}" ] && kill "$xpid" 2>/dev/null
+  rm -rf "$work"
+}
+fail() { echo "FAIL: $*"; exit 1; }
 
 # Starts Xvfb on a display number it picks itself and returns once the server says it is ready;
 # a server that does not come up ends the test with its own last words, not with a missing window.
@@ -36,4 +49,18 @@ window_count_is() {
     sleep 0.1
   done
   return 1
+}
+
+# Puts a stand-in xdg-open first on PATH that records each request's arguments (NUL-separated)
+# in $work/captures/open-N.
+fake_opener() {
+  mkdir -p "$work/bin" "$work/captures"
+  cat > "$work/bin/xdg-open" <<'OPENER'
+#!/bin/sh
+dir=$(dirname "$0")/../captures
+n=$(($(ls "$dir" | wc -l) + 1))
+printf '%s\0' "$@" > "$dir/.open-$n" && mv "$dir/.open-$n" "$dir/open-$n"
+OPENER
+  chmod +x "$work/bin/xdg-open"
+  export PATH=$work/bin:$PATH
 }
