@@ -20,8 +20,6 @@
 
 #include <algorithm>
 
-TMainForm* MainForm = nullptr;
-
 namespace {
 
 TFont SongTi(int pixels, TColor color) {
@@ -49,7 +47,6 @@ void SetBarColor(TShape& bar, TColor c) {
 } // namespace
 
 TMainForm::TMainForm() {
-    MainForm = this;
     m_menuButtons = {&VelaButton1, &VelaButton2, &VelaButton3, &VelaButton4, &VelaButton5,
                      &VelaButton6, &VelaButton7, &VelaButton8, &VelaButton9, &VelaButton10};
     SetCaption(QStringLiteral("Quillon"));
@@ -72,10 +69,7 @@ TMainForm::TMainForm() {
     FormCreate();
 }
 
-TMainForm::~TMainForm() {
-    if (MainForm == this)
-        MainForm = nullptr;
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildLayout() {
     const int W = Width();
@@ -566,6 +560,8 @@ void TMainForm::SRSearchClick() {
 
 void TMainForm::SRReplaceClick() {
     AreaTesto.SetSelText(ttr.Text());
+    // As a click on the first slot: at the search level that is "查找", so after a replacement
+    // the panel turns to the search page to find the next one.
     RunMenuCommand(*this, 1);
 }
 
@@ -621,6 +617,7 @@ void TMainForm::VelaButton7Click() {
 void TMainForm::VelaButton8Click() {
     RunMenuCommand(*this, 8);
 }
+// No level has nine entries, so the ninth slot is never shown; were it clicked it would go back.
 void TMainForm::VelaButton9Click() {
     RunMenuCommand(*this, 0);
 }

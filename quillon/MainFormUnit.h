@@ -164,6 +164,3 @@ private:
     void ConnectEvents();
     std::array<TVelaButton*, 10> m_menuButtons{};
 };
-
-// The main window of the running program (null before it is created).
-extern TMainForm* MainForm;

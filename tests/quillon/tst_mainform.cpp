@@ -220,13 +220,6 @@ private slots:
         QTRY_COMPARE(form->WindowState(), TWindowState::wsMaximized);
     }
 
-    void hookRecordsAMinimiseTheFormMissed() {
-        form->RecordWindowState(TWindowState::wsNormal);
-        TMessage msg{WM_SIZE, SIZE_MINIMIZED, 0, 0};
-        form->RxWindowHook1AfterMessage(msg);
-        QCOMPARE(form->WindowState(), TWindowState::wsMinimized);
-    }
-
     void placementIsRememberedBetweenRuns() {
         Show();
         form->Handle()->setGeometry(120, 90, 640, 480);

@@ -8,6 +8,7 @@
 #include "MainFormUnit.h"
 #include "ModalHelper.h"
 #include "POPMenuUnit.h"
+#include "ProgramFiles.h"
 #include "ProgramFunction.h"
 #include "Settings.h"
 #include "Shell.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
@@ -166,9 +168,15 @@ private slots:
         QCOMPARE(CaptionColour(form->InfoArea2), yellow);
     }
 
+    // The help page is the build's own: whatever a check below does to it is undone on the way
+    // out, a failing check included.
     void helpOpensThePageBesideTheProgram() {
-        const QString page = Application()->ExeDir() + "/Quillon.html";
+        const QString page = ProgramFiles::DocumentDir() + "/Quillon.html";
         const bool existed = QFile::exists(page);
+        const auto restore = qScopeGuard([&] {
+            if (!existed)
+                QFile::remove(page);
+        });
         if (!existed) {
             QFile f(page);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -176,20 +184,20 @@ private slots:
         EnterMenuLevel(*form, 40);
         QTest::mouseClick(form->MenuButton(1).Handle(), Qt::LeftButton);
         QCOMPARE(opened, QStringList{page});
-        if (!existed)
-            QFile::remove(page);
     }
 
     void missingHelpPageIsSaid() {
-        const QString page = Application()->ExeDir() + "/Quillon.html";
+        const QString page = ProgramFiles::DocumentDir() + "/Quillon.html";
         const QString aside = page + ".aside";
         const bool existed = QFile::exists(page);
+        const auto restore = qScopeGuard([&] {
+            if (existed)
+                QFile::rename(aside, page);
+        });
         if (existed)
             QVERIFY(QFile::rename(page, aside));
         PressOnNextModal(QStringLiteral("确定"));
         ShowHelp(*form);
-        if (existed)
-            QVERIFY(QFile::rename(aside, page));
         QVERIFY(opened.isEmpty());
         QCOMPARE(LastSeenDialog().title, Application()->Title());
         QVERIFY(LastSeenDialog().labels.contains(QStringLiteral("File not found: ") + page));
