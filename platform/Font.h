@@ -32,6 +32,16 @@ public:
         return ToInt((int64_t(points) * dpi + 36) / 72);
     }
 
+    // A face at a character height, in a colour and style: what every caption of ours starts from.
+    static TFont Of(const QString& name, int pixels, TColor color = clBlack, uint8_t style = 0) {
+        TFont f;
+        f.Name = name;
+        f.SetHeight(pixels);
+        f.Color = color;
+        f.Style = style;
+        return f;
+    }
+
     friend bool operator==(const TFont&, const TFont&) = default;
 
 private:

@@ -8,15 +8,6 @@ TAboutForm* AboutForm = nullptr;
 
 namespace {
 
-TFont FontOf(const char16_t* name, int pixels, TColor color, uint8_t style = 0) {
-    TFont f;
-    f.Name = QString::fromUtf16(name);
-    f.SetHeight(pixels);
-    f.Color = color;
-    f.Style = style;
-    return f;
-}
-
 void Bar(TShape& s, int l, int t, int w, int h) {
     s.SetBounds(l, t, w, h);
     s.SetBrushColor(clBlue);
@@ -34,22 +25,22 @@ TAboutForm::TAboutForm() {
     Bevel1.SetBounds(0, 0, 347, 163);
     Prog.SetAutoSize(false);
     Prog.SetTransparent(false);
-    Prog.SetFont(FontOf(u"Vela TNG Monitors", 48, clWhite));
+    Prog.SetFont(TFont::Of(QStringLiteral("Vela TNG Monitors"), 48, clWhite));
     Prog.SetCaption(QStringLiteral("Quillon"));
     Prog.SetBounds(80, 32, 164, 67);
     // The version takes the width its text needs here: the face drawn for the design's is wider.
-    VersionCaption.SetFont(FontOf(u"Vela TNG Monitors", 21, clYellow));
+    VersionCaption.SetFont(TFont::Of(QStringLiteral("Vela TNG Monitors"), 21, clYellow));
     VersionCaption.SetCaption(QStringLiteral("V0.00 Beta"));
     VersionCaption.SetLeft(240);
     VersionCaption.SetTop(88);
     VelaButton1.SetBounds(248, 130, 90, 29);
     VelaButton1.SetBStyle(TBStyle::stRound);
     VelaButton1.SetHColor(0xFF8000);
-    VelaButton1.SetFont(FontOf(u"宋体", 19, clWhite));
+    VelaButton1.SetFont(TFont::Of(QStringLiteral("宋体"), 19, clWhite));
     VelaButton1.SetCaption(QStringLiteral("确定"));
     Bar(Shape1, 2, 24, 47, 137);
     Bar(Shape2, 56, 2, 289, 7);
-    Label1.SetFont(FontOf(u"MS Sans Serif", 11, 0xFFFF00, fsUnderline));
+    Label1.SetFont(TFont::Of(QStringLiteral("MS Sans Serif"), 11, 0xFFFF00, fsUnderline));
     Label1.SetCursor(TCursor::crHandPoint);
     Label1.SetCaption(QStringLiteral("www.brenvik.example"));
     Label1.SetLeft(96);

@@ -8,14 +8,6 @@ TConfigurationForm* ConfigurationForm = nullptr;
 
 namespace {
 
-TFont FontOf(const char16_t* name, int pixels) {
-    TFont f;
-    f.Name = QString::fromUtf16(name);
-    f.SetHeight(pixels);
-    f.Color = clWhite;
-    return f;
-}
-
 // Each swatch and the theme colour it edits, in the order of the colours.
 struct Swatch {
     TVelaRect TConfigurationForm::*rect;
@@ -63,13 +55,13 @@ TConfigurationForm::TConfigurationForm(TMainForm& mainForm) : m_mainForm(mainFor
         {&sdfds, 96, 184, 13, u"按钮"},
     };
     for (const LabelRow& r : labels) {
-        r.label->SetFont(FontOf(u"宋体", r.pixels));
+        r.label->SetFont(TFont::Of(QStringLiteral("宋体"), r.pixels, clWhite));
         r.label->SetCaption(QString::fromUtf16(r.caption));
         r.label->SetLeft(r.left);
         r.label->SetTop(r.top);
     }
     EfontName.SetAutoSize(false);
-    EfontName.SetFont(FontOf(u"Vela TNG Monitors", 13));
+    EfontName.SetFont(TFont::Of(QStringLiteral("Vela TNG Monitors"), 13, clWhite));
     EfontName.SetBounds(96, 48, 201, 18);
 
     struct ButtonRow {
@@ -86,7 +78,7 @@ TConfigurationForm::TConfigurationForm(TMainForm& mainForm) : m_mainForm(mainFor
     for (const ButtonRow& r : buttons) {
         r.button->SetBounds(r.left, r.top, r.width, r.height);
         r.button->SetBStyle(TBStyle::stRound);
-        r.button->SetFont(FontOf(u"宋体", r.pixels));
+        r.button->SetFont(TFont::Of(QStringLiteral("宋体"), r.pixels, clWhite));
         r.button->SetCaption(QString::fromUtf16(r.caption));
         r.button->OnClick = [this, click = r.click](TObject*) { (this->*click)(); };
     }

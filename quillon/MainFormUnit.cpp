@@ -23,11 +23,7 @@
 namespace {
 
 TFont SongTi(int pixels, TColor color) {
-    TFont f;
-    f.Name = QStringLiteral("宋体");
-    f.SetHeight(pixels);
-    f.Color = color;
-    return f;
+    return TFont::Of(QStringLiteral("宋体"), pixels, color);
 }
 
 void PlaceBar(TShape& bar, int left, int top, int width, int height) {
@@ -122,7 +118,7 @@ void TMainForm::BuildLayout() {
     InfoArea2.SetCursor(TCursor::crHandPoint);
 
     // Bottom panel: designed open; the show step closes it.
-    DialogContainer.SetHeight(144);
+    DialogContainer.SetHeight(kPanelHeight);
     DialogContainer.SetAlign(TAlign::alBottom);
     VelaRect1.SetBounds(8, 24, 81, 89);
     PlaceJoiner(VelaJoiner5, 8, 4, TJStyle::stDownRight);

@@ -37,8 +37,9 @@ public:
     TVelaButton Closebutt{&Panelboh};
     TImage InfoArea2{&Panelboh};
 
-    // ---- Bottom panel (search and replace), lowest region
+    // ---- Bottom panel (search and replace), lowest region; kPanelHeight while open
     TPanel DialogContainer{this};
+    static constexpr int kPanelHeight = 144;
     TVelaRect VelaRect1{&DialogContainer};
     TVelaJoiner VelaJoiner5{&DialogContainer};
     TShape Hline5{&DialogContainer};

@@ -10,10 +10,7 @@ TPOPMenu::TPOPMenu(TMainForm& mainForm) : m_mainForm(mainForm) {
     POPMenu = this;
     SetToolFrame();
     SetClientSize(105, 144);
-    TFont caption;
-    caption.Name = QStringLiteral("宋体");
-    caption.SetHeight(13);
-    caption.Color = clWhite;
+    const TFont caption = TFont::Of(QStringLiteral("宋体"), 13, clWhite);
     struct Row {
         TVelaButton* button;
         const char16_t* caption;

@@ -32,7 +32,7 @@ void EnterMenuLevel(TMainForm& form, int level) {
 
 void ShowDialogContainer(TMainForm& form, bool open) {
     if (open) {
-        form.DialogContainer.SetHeight(144);
+        form.DialogContainer.SetHeight(TMainForm::kPanelHeight);
         ShowMenuButtons(form, 0);
     } else {
         form.DialogContainer.SetHeight(0);
