@@ -114,13 +114,8 @@ void TConfigurationForm::FormShow() {
     EfontName.SetCaption(EditorFont);
     for (const Swatch& s : Swatches)
         (this->*s.rect).SetColor(*s.color);
-    for (TVelaButton* b : {&VelaButton1, &VelaButton2, &VelaButton3}) {
-        b->SetHColor(ButtonHighlightColor);
-        b->SetNColor(ButtonNormalColor);
-        TFont f = b->Font();
-        f.Color = ButtonTextColor;
-        b->SetFont(f);
-    }
+    for (TVelaButton* b : {&VelaButton1, &VelaButton2, &VelaButton3})
+        ApplyButtonTheme(*b);
     VelaJoiner1.SetColor(InterfaceColor1);
     VelaJoiner2.SetColor(InterfaceColor1);
     for (TVelaRect* bar : {&VelaRect5, &VelaRect6, &VelaRect7})

@@ -266,13 +266,8 @@ void TMainForm::ApplyTheme() {
     std::vector<TVelaButton*> themed(m_menuButtons.begin(), m_menuButtons.end());
     themed.insert(themed.end(),
                   {&SearchButton, &SearchCloseBut, &SRSearch, &SRReplace, &SRReplaceAll, &SRClose});
-    for (TVelaButton* b : themed) {
-        b->SetNColor(ButtonNormalColor);
-        b->SetHColor(ButtonHighlightColor);
-        TFont f = b->Font();
-        f.Color = ButtonTextColor;
-        b->SetFont(f);
-    }
+    for (TVelaButton* b : themed)
+        ApplyButtonTheme(*b);
 
     TFont editor;
     editor.Name = EditorFont;

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "Registry.h"
+#include "VelaComponents.h"
 
 #include <QtEndian>
 
@@ -140,4 +141,12 @@ void SaveSettings() {
     reg.WriteBinaryData(QStringLiteral("Colors"), bytes, ColorsSize);
     reg.CloseKey();
     reg.EndUpdate();
+}
+
+void ApplyButtonTheme(TVelaButton& button) {
+    button.SetNColor(ButtonNormalColor);
+    button.SetHColor(ButtonHighlightColor);
+    TFont f = button.Font();
+    f.Color = ButtonTextColor;
+    button.SetFont(f);
 }

@@ -20,6 +20,11 @@ extern TColor ButtonNormalColor;
 extern TColor ButtonHighlightColor;
 extern TColor ButtonTextColor;
 
+class TVelaButton;
+
+// Gives a themed button the theme's normal, highlight and caption colours.
+void ApplyButtonTheme(TVelaButton& button);
+
 // Where the settings live, given from the root.
 inline constexpr const char* SettingsKey = "\\SOFTWARE\\BrenvikSoft\\Quillon";
 
