@@ -58,15 +58,6 @@ TApplication::~TApplication() {
         g_application = nullptr;
 }
 
-int TApplication::ParamCount() const {
-    return static_cast<int>(QCoreApplication::arguments().size()) - 1;
-}
-
-QString TApplication::ParamStr(int index) const {
-    const QStringList args = QCoreApplication::arguments();
-    return index >= 0 && index < args.size() ? args[index] : QString();
-}
-
 QByteArray TApplication::ParamBytes(int index) const {
     return index >= 0 && index < *m_argc && m_argv[index] ? QByteArray(m_argv[index])
                                                           : QByteArray();

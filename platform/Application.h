@@ -26,10 +26,8 @@ public:
     QString Title() const { return m_title; }
     void SetTitle(const QString& title) { m_title = title; }
 
-    // The command line: ParamStr(0) is the program, ParamCount() the number of arguments after it.
-    int ParamCount() const;
-    QString ParamStr(int index) const;
-    // An argument as the bytes it was given in: a file name need not be valid UTF-8.
+    // The command line: argument 0 is the program. An argument comes as the bytes it was given
+    // in (a file name need not be valid UTF-8); an index past the end gives an empty one.
     QByteArray ParamBytes(int index) const;
     // The folder the program file lies in.
     QString ExeDir() const;

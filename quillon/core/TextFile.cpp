@@ -379,23 +379,30 @@ private:
 
 // Bytes from a file, or from memory for the whole-text form. Rewinding lets a failed guess start
 // over with the next encoding.
+// Opens a file for reading by the bytes of its name (see FileName.h). With `regularOnly`, anything
+// but a regular file is refused: it is opened without waiting and the open file is asked, so a
+// named pipe cannot block us and nothing can change between a look at the name and the open.
+bool OpenByName(QFile& file, const QString& path, bool regularOnly) {
+    const int fd = ::open(FileNameBytes(path).constData(),
+                          O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if ((regularOnly && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) ||
+        !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 class FileReader {
 public:
     explicit FileReader(const QString& path, TextFileProgress progress = {})
         : m_path(path), m_progress(std::move(progress)) {
         // Only regular files: a named pipe would wait for a writer, and a device such as
-        // /dev/zero never ends. Opening without waiting and asking the open file closes the gap
-        // between a look at the name and the open.
-        const int fd = ::open(FileNameBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st;
-        if (fd < 0)
-            Fail();
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            Fail();
-        }
-        if (!m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
-                         QFileDevice::AutoCloseHandle))
+        // /dev/zero never ends.
+        if (!OpenByName(m_file, path, true))
             Fail();
         // Files under /proc report no size; they are read to their real end.
         const qint64 size = m_file.size();
@@ -1172,13 +1179,8 @@ QByteArray EncodeText(QStringView text, const TextFileFormat& format, bool* fell
 
 QByteArray ReadWholeFile(const QString& path) {
     QFile file;
-    const int fd = ::open(FileNameBytes(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (!OpenByName(file, path, false))
         throw EFOpenError("Cannot open file " + path);
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw EFOpenError("Cannot open file " + path);
-    }
     // The size is only a first guess: files under /proc report none, and a file can grow while
     // we read. Reading goes on until the end of the file itself.
     QByteArray bytes(qsizetype(file.size()) + 1, Qt::Uninitialized);
