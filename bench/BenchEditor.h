@@ -3,8 +3,8 @@
 // a document of plain lines, and keys pressed into the text area up to a painted frame.
 
 #include "Application.h"
+#include "ControlWidgets.h"
 #include "MainFormUnit.h"
-#include "TextView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace bench {
+
+using testsupport::ViewOf;
 
 inline double Seconds(const std::function<void()>& step) {
     QElapsedTimer timer;
@@ -56,7 +58,7 @@ inline bool Write(const QString& path, const QByteArray& bytes) {
 // Everything the window had pending, then a painted frame of the text.
 inline void Paint(TMainForm& form) {
     QCoreApplication::processEvents();
-    form.AreaTesto.Editor()->viewport()->repaint();
+    ViewOf(form.AreaTesto)->viewport()->repaint();
 }
 
 // A benchmark's run: its own temporary folder, which holds the settings and the state folder,
@@ -83,7 +85,7 @@ struct Session {
 };
 
 inline void Press(TMainForm& form, int key, const QString& text) {
-    QWidget* view = form.AreaTesto.Editor();
+    QWidget* view = ViewOf(form.AreaTesto);
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(view, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);

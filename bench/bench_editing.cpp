@@ -13,7 +13,6 @@
 #include "MainFormUnit.h"
 #include "TextBuffer.h"
 #include "TextFile.h"
-#include "TextView.h"
 
 #include <QCoreApplication>
 #include <QDir>

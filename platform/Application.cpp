@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "Forms.h"
 #include "QtBridge.h"
+#include "WidgetAccess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,7 +70,7 @@ QString TApplication::ExeDir() const {
 
 void TApplication::RegisterForm(TForm& form) {
     m_forms.push_back(&form);
-    QObject::connect(form.Handle(), &QObject::destroyed, m_qapp.get(), [this, f = &form] {
+    QObject::connect(WidgetAccess::Of(form), &QObject::destroyed, m_qapp.get(), [this, f = &form] {
         m_forms.erase(std::remove(m_forms.begin(), m_forms.end(), f), m_forms.end());
         if (m_mainForm == f)
             m_mainForm = nullptr;

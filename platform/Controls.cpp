@@ -111,9 +111,6 @@ TControl::~TControl() {
     }
 }
 
-QWidget* TControl::Handle() const {
-    return m_widget.data();
-}
 QWidget* TControl::Widget() const {
     return m_widget.data();
 }

@@ -88,10 +88,6 @@ public:
 
     TPoint ClientToScreen(TPoint p) const;
 
-    // The widget behind the control (platform and tests only), and the control behind a widget
-    // (or its nearest parent that has one).
-    QWidget* Handle() const;
-    static TControl* ControlOf(QWidget* widget);
     // Whether the control reacts to clicks; the form's sizing border yields to such controls.
     bool TakesClicks() const;
 
@@ -121,9 +117,13 @@ protected:
 
 private:
     friend class ControlEventFilter;
+    // The platform's services and the tests' helper reach the widget through it.
+    friend struct WidgetAccess;
     friend class ControlWidget;
     friend class FormWidget;
     friend class TWinControl;
+    // The control behind a widget, or behind its nearest parent that has one.
+    static TControl* ControlOf(QWidget* widget);
     void PaintNow(QWidget* device);
     void DispatchMouseEnter();
     void DispatchMouseLeave();

@@ -2,6 +2,7 @@
 
 #include "PlacementMath.h"
 #include "QtBridge.h"
+#include "WidgetAccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +24,7 @@ TFormPlacement::TFormPlacement(TForm& form, const QString& section, const QStrin
 
 TFormPlacement::~TFormPlacement() {
     // A form that was never shown has no placement of its own to remember.
-    if (m_shown && !m_saved && m_form.Handle())
+    if (m_shown && !m_saved && WidgetAccess::Of(m_form))
         SaveFormPlacement();
 }
 
@@ -66,14 +67,14 @@ void TFormPlacement::RestoreFormPlacement() {
     const int height = StoredInt(ini, "Height", std::max(m_minHeight, 1), MaxCoordinate);
     const TRect stored{left, top, left + width, top + height};
     const TRect r = placement::BringOntoScreens(stored, MonitorWorkAreas());
-    QWidget* w = m_form.Handle();
+    QWidget* w = WidgetAccess::Of(m_form);
     w->setGeometry(r.Left, r.Top, r.Width(), r.Height());
     if (ini.value("State").toInt() == 2)
         m_form.SetWindowState(TWindowState::wsMaximized);
 }
 
 void TFormPlacement::SaveFormPlacement() {
-    QWidget* w = m_form.Handle();
+    QWidget* w = WidgetAccess::Of(m_form);
     if (!w)
         return;
     m_saved = true;

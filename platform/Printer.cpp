@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "Exception.h"
+#include "WidgetAccess.h"
 
 #include <QCoreApplication>
 #include <QPageSetupDialog>
@@ -101,7 +102,7 @@ void DestroyPrinter() {
 }
 
 QWidget* ParentOf(TWinControl* owner) {
-    return owner ? owner->Handle() : nullptr;
+    return owner ? WidgetAccess::Of(*owner) : nullptr;
 }
 } // namespace
 

@@ -45,9 +45,12 @@ public:
     // The canvas of the running job. Throws Exception outside a job.
     TCanvas& Canvas();
 
+private:
+    // The standard dialogs work on the printer itself.
+    friend class TPrintDialog;
+    friend class TPrinterSetupDialog;
     QPrinter* Handle() const { return m_printer.get(); }
 
-private:
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<TCanvas> m_canvas;
 };

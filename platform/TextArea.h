@@ -72,13 +72,13 @@ public:
     // the link's text and the button.
     std::function<void(const QString& link, TMouseButton button)> OnURLClick;
 
-    TextView* Editor() const;
-
 protected:
     void Paint() override {}
 
 private:
+    friend struct WidgetAccess;
     class KeyFilter;
+    TextView* Editor() const;
     TFont m_font;
     bool m_wordWrap = false;
 };

@@ -4,6 +4,7 @@
 #include "DialogTemplate.h"
 #include "Forms.h"
 #include "QtBridge.h"
+#include "WidgetAccess.h"
 #include "WindowRecord.h"
 
 #include <QApplication>
@@ -1022,6 +1023,10 @@ HWND WindowHandleOf(QWidget* widget) {
         Windows().erase(w->Handle);
     });
     return w->Handle;
+}
+
+HWND WindowHandleOf(const TControl& control) {
+    return WindowHandleOf(WidgetAccess::Of(control));
 }
 
 QWidget* WidgetOf(HWND wnd) {

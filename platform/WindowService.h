@@ -28,7 +28,8 @@
 //    Pass what you do not handle to DefWindowProc: WM_CLOSE destroys, WM_PAINT validates.
 //  - Handles are opaque values that are never dereferenced: a stale, foreign or invented value is
 //    simply not a window, and every call on it fails quietly.
-//  - WindowHandleOf(widget) gives a Qt host's own window a handle (an owner for dialogs, a window
+//  - WindowHandleOf(control or widget) gives a Qt host's own window a handle (an owner for dialogs,
+//  a window
 //    for BSetAlpha); WidgetOf(handle) is the other way (GUI thread only; tests grab pixels there).
 
 #include "Types.h"
@@ -39,6 +40,7 @@
 #include <functional>
 
 class QWidget;
+class TControl;
 
 // Opaque window handle.
 using HWND = struct HWND__*;
@@ -230,6 +232,9 @@ int ScreenWidth();
 int ScreenHeight();
 
 // ---- Qt hosts and tests (GUI thread only)
+
+// The handle of one of the program's own forms or controls, as the library's calls take an owner.
+HWND WindowHandleOf(const TControl& control);
 
 // A handle for a window of the host's own; the same widget always gives the same handle.
 HWND WindowHandleOf(QWidget* widget);

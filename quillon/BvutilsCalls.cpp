@@ -3,7 +3,7 @@
 #include "WindowService.h"
 
 BVHWND WindowHandle(TForm& form) {
-    return WindowHandleOf(form.Handle());
+    return WindowHandleOf(form);
 }
 
 int32_t GoURL(TForm& owner, const QString& url) {

@@ -4,11 +4,11 @@
 
 #include "AboutBoxUnit.h"
 #include "Application.h"
+#include "ControlWidgets.h"
 #include "DeviceContext.h"
 #include "MainFormTest.h"
 #include "MainFormUnit.h"
 #include "TestSupport.h"
-#include "TextView.h"
 
 #include <QTest>
 #include <QTimer>
@@ -37,7 +37,9 @@ class TestAboutBoxInEditor : public QObject {
 
     std::unique_ptr<TMainForm> form;
 
-    void Click(int button) { QTest::mouseClick(form->MenuButton(button).Handle(), Qt::LeftButton); }
+    void Click(int button) {
+        QTest::mouseClick(WidgetOf(form->MenuButton(button)), Qt::LeftButton);
+    }
     void OpenFromTheMenu() {
         Click(5); // help
         Click(3); // the maker's about box
@@ -62,7 +64,7 @@ private slots:
         const QString typed = QStringLiteral("while it scrolls");
         for (const QChar c : typed) {
             const QList<TColor> before = Strip(box);
-            QTest::keyClicks(form->AreaTesto.Editor(), QString(c));
+            QTest::keyClicks(ViewOf(form->AreaTesto), QString(c));
             QCOMPARE(form->AreaTesto.Text().right(1), QString(c));
             QTRY_VERIFY(Strip(box) != before);
         }
@@ -77,7 +79,7 @@ private slots:
     void programEndsWhenItsWindowClosesWithTheBoxOpen() {
         Application()->RegisterForm(*form); // the program's main window, as at start-up
         OpenFromTheMenu();
-        QTimer::singleShot(0, form->Handle(), [this] { form->Close(); });
+        QTimer::singleShot(0, WidgetOf(*form), [this] { form->Close(); });
         // A message loop that does not end fails the test instead of hanging it.
         QTimer guard;
         guard.setSingleShot(true);

@@ -1,6 +1,7 @@
 // The themed controls pixel for pixel: the banded and the pill-shaped button with its centred
 // caption, the hot colour, the joiner's elbow in its four turns, and the solid bar.
 
+#include "ControlWidgets.h"
 #include "Forms.h"
 #include "TestSupport.h"
 #include "VelaComponents.h"
@@ -13,6 +14,8 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+
+using testsupport::WidgetOf;
 
 namespace {
 
@@ -80,17 +83,17 @@ TColor ColourAt(const QImage& image, int x, int y) {
 
 // What the control shows now, painted afresh.
 QImage Shot(TControl& control) {
-    return control.Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return WidgetOf(control)->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 void Enter(TControl& control) {
     QEnterEvent e(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QCoreApplication::sendEvent(control.Handle(), &e);
+    QCoreApplication::sendEvent(WidgetOf(control), &e);
 }
 
 void Leave(TControl& control) {
     QEvent e(QEvent::Leave);
-    QCoreApplication::sendEvent(control.Handle(), &e);
+    QCoreApplication::sendEvent(WidgetOf(control), &e);
 }
 
 // A control that counts its paints.
@@ -348,8 +351,8 @@ struct ShownControls {
 
     bool Show() {
         form.ShowForm();
-        return QTest::qWaitForWindowExposed(form.Handle()) &&
-               QTest::qWaitForWindowActive(form.Handle());
+        return QTest::qWaitForWindowExposed(WidgetOf(form)) &&
+               QTest::qWaitForWindowActive(WidgetOf(form));
     }
 
     // Returns once everything invalidated so far has been painted.

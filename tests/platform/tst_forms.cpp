@@ -3,6 +3,7 @@
 // ask; the state it records and reports follows, and the placement keeper stores the normal
 // placement of a maximised window.
 
+#include "ControlWidgets.h"
 #include "Forms.h"
 #include "Placement.h"
 #include "TestSupport.h"
@@ -16,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+using testsupport::WidgetOf;
+
 class TestForms : public QObject {
     Q_OBJECT
 
@@ -25,12 +28,12 @@ class TestForms : public QObject {
     static std::unique_ptr<TForm> NewForm(const QRect& normal) {
         auto form = std::make_unique<TForm>();
         form->SetThemedFrame();
-        form->Handle()->setGeometry(normal);
+        WidgetOf(*form)->setGeometry(normal);
         return form;
     }
     static void Show(TForm& form) {
         form.ShowForm();
-        QVERIFY(QTest::qWaitForWindowExposed(form.Handle()));
+        QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(form)));
     }
 
 private slots:
@@ -44,7 +47,7 @@ private slots:
                 sizeTypes.push_back(msg.WParam);
         };
         Show(*form);
-        QWidget* w = form->Handle();
+        QWidget* w = WidgetOf(*form);
 
         form->SetWindowState(TWindowState::wsMaximized);
         QTRY_COMPARE(w->geometry(), WorkArea());
@@ -65,7 +68,7 @@ private slots:
         const QRect normal(80, 50, 400, 385);
         auto form = NewForm(normal);
         Show(*form);
-        QWidget* w = form->Handle();
+        QWidget* w = WidgetOf(*form);
         form->SetWindowState(TWindowState::wsMaximized);
         QTRY_COMPARE(w->geometry(), WorkArea());
 
@@ -83,7 +86,7 @@ private slots:
     void aMaximisedWindowIsNeitherSizedNorMovedByTheMouse() {
         auto form = NewForm(QRect(70, 60, 420, 390));
         Show(*form);
-        QWidget* w = form->Handle();
+        QWidget* w = WidgetOf(*form);
         form->SetWindowState(TWindowState::wsMaximized);
         QTRY_COMPARE(w->geometry(), WorkArea());
 
@@ -106,7 +109,7 @@ private slots:
             TFormPlacement keeper(*form, QStringLiteral("TForm"), ini);
             Show(*form);
             form->SetWindowState(TWindowState::wsMaximized);
-            QTRY_COMPARE(form->Handle()->geometry(), WorkArea());
+            QTRY_COMPARE(WidgetOf(*form)->geometry(), WorkArea());
             keeper.SaveFormPlacement();
         }
         QSettings stored(ini, QSettings::IniFormat);
@@ -117,9 +120,9 @@ private slots:
         TFormPlacement keeper(*form, QStringLiteral("TForm"), ini);
         Show(*form);
         QCOMPARE(form->WindowState(), TWindowState::wsMaximized);
-        QTRY_COMPARE(form->Handle()->geometry(), WorkArea());
+        QTRY_COMPARE(WidgetOf(*form)->geometry(), WorkArea());
         form->SetWindowState(TWindowState::wsNormal);
-        QTRY_COMPARE(form->Handle()->geometry(), normal);
+        QTRY_COMPARE(WidgetOf(*form)->geometry(), normal);
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Set-up shared by the tests that drive the real main window.
 
+#include "ControlWidgets.h"
 #include "MainFormUnit.h"
 #include "ModalHelper.h"
 #include "Settings.h"
@@ -17,7 +18,7 @@ inline void StartMainForm(std::unique_ptr<TMainForm>& form) {
     ResetSettingsToDefaults();
     form = std::make_unique<TMainForm>();
     form->ShowForm();
-    QVERIFY(QTest::qWaitForWindowExposed(form->Handle()));
+    QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(*form)));
 }
 
 // Every queued answer found its dialog in time; then the window goes.

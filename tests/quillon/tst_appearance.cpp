@@ -4,6 +4,7 @@
 
 #include "AboutFormUnit.h"
 #include "Application.h"
+#include "ControlWidgets.h"
 #include "InternalProc.h"
 #include "MainFormTest.h"
 #include "ProgramFunction.h"
@@ -50,7 +51,7 @@ QMap<TColor, int> Colours(const QImage& img, const QRect& r) {
 
 // A control's rectangle in its window's coordinates.
 QRect InWindow(TControl& c) {
-    QWidget* w = c.Handle();
+    QWidget* w = WidgetOf(c);
     return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
 }
 
@@ -142,8 +143,8 @@ private slots:
             control = &form->Label12;
             break;
         }
-        QTRY_VERIFY(control->Handle()->isVisible());
-        const QImage img = form->Handle()->grab().toImage();
+        QTRY_VERIFY(WidgetOf(*control)->isVisible());
+        const QImage img = WidgetOf(*form)->grab().toImage();
         const QRect r = InWindow(*control).adjusted(inset, inset, -inset, -inset);
         const QMap<TColor, int> colours = Colours(img, r);
         QVERIFY2(colours.value(ink) >= 20,
@@ -159,8 +160,8 @@ private slots:
     void aboutFormShowsTheWholeVersionARaisedFrameAndTheLink() {
         TAboutForm about;
         about.ShowForm();
-        QVERIFY(QTest::qWaitForWindowExposed(about.Handle()));
-        const QImage img = about.Handle()->grab().toImage();
+        QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(about)));
+        const QImage img = WidgetOf(about)->grab().toImage();
         const int W = img.width(), H = img.height();
         QCOMPARE(QSize(W, H), QSize(347, 163));
 

@@ -4,6 +4,7 @@
 #include "AboutBoxUnit.h"
 #include "AboutFormUnit.h"
 #include "Application.h"
+#include "ControlWidgets.h"
 #include "MainFormTest.h"
 #include "MainFormUnit.h"
 #include "Modules.h"
@@ -11,7 +12,6 @@
 #include "Shell.h"
 #include "SoundOut.h"
 #include "TestSupport.h"
-#include "TextView.h"
 #include "USEVelaRes.h"
 #include "WindowService.h"
 
@@ -65,12 +65,12 @@ private slots:
 
     void aRealClickOnADetectedLinkOpensIt() {
         form->AreaTesto.SetText(QStringLiteral("文档见 http://a.example/x, 谢谢"));
-        TextView* view = form->AreaTesto.Editor();
-        const QPoint onLink = view->RectOf(12).center() + QPoint(3, 0);
-        const QPoint beside = view->RectOf(1).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, beside);
+        QWidget* viewport = ViewOf(form->AreaTesto)->viewport();
+        const QPoint onLink = CharRectOf(form->AreaTesto, 12).center() + QPoint(3, 0);
+        const QPoint beside = CharRectOf(form->AreaTesto, 1).center();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, beside);
         QVERIFY(opened.isEmpty());
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onLink);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, onLink);
         QCOMPARE(opened, QStringList{QStringLiteral("http://a.example/x")});
         WaitForSoundEnd();
     }
@@ -85,9 +85,9 @@ private slots:
     void aboutFormAddressOpensTheMakersSite() {
         TAboutForm about;
         about.ShowForm();
-        QVERIFY(QTest::qWaitForWindowExposed(about.Handle()));
+        QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(about)));
         QCOMPARE(about.Label1.Caption(), QStringLiteral("www.brenvik.example"));
-        QTest::mouseClick(about.Label1.Handle(), Qt::LeftButton);
+        QTest::mouseClick(WidgetOf(about.Label1), Qt::LeftButton);
         QCOMPARE(opened, QStringList{QStringLiteral("http://www.brenvik.example/")});
         // No sound of its own.
         QVERIFY(!SoundPlaying());

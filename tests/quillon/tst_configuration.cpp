@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "ConfigurationFormUnit.h"
+#include "ControlWidgets.h"
 #include "MainFormTest.h"
 #include "MainFormUnit.h"
 #include "ModalHelper.h"
@@ -31,7 +32,7 @@ namespace {
 using Steps = std::function<void(TConfigurationForm&)>;
 
 void Click(TControl& control) {
-    QTest::mouseClick(control.Handle(), Qt::LeftButton, {},
+    QTest::mouseClick(WidgetOf(control), Qt::LeftButton, {},
                       QPoint(control.Width() / 2, control.Height() / 2));
 }
 
@@ -89,7 +90,7 @@ TColor PixelAt(QWidget* widget, int x, int y) {
 }
 
 TColor CentrePixel(const TControl& control) {
-    return PixelAt(control.Handle(), control.Width() / 2, control.Height() / 2);
+    return PixelAt(WidgetOf(control), control.Width() / 2, control.Height() / 2);
 }
 
 struct Theme {
@@ -238,13 +239,13 @@ private slots:
         InterfaceColor2 = clYellow;
         TConfigurationForm dlg(*form);
         dlg.ShowForm();
-        QVERIFY(QTest::qWaitForWindowExposed(dlg.Handle()));
+        QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(dlg)));
         QCOMPARE(dlg.ClientWidth(), 391);
         QCOMPARE(dlg.ClientHeight(), 225);
-        QVERIFY(dlg.Handle()->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(WidgetOf(dlg)->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(dlg.VelaJoiner1.JStyle(), TJStyle::stDownRight);
         QCOMPARE(dlg.VelaJoiner2.JStyle(), TJStyle::stUpRight);
-        const QImage shot = dlg.Handle()->grab().toImage();
+        const QImage shot = WidgetOf(dlg)->grab().toImage();
         QCOMPARE(shot.size(), QSize(391, 225));
         const auto at = [&](int x, int y) {
             const QColor c = shot.pixelColor(x, y);

@@ -13,7 +13,7 @@
 #include "Progress.h"
 #include "TestSupport.h"
 
-#include "TextView.h"
+#include "ControlWidgets.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -288,7 +288,7 @@ class TestDocument : public QObject {
     void DropFile(const QString& path) {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(path)});
-        QWidget* target = form->AreaTesto.Editor()->viewport();
+        QWidget* target = ViewOf(form->AreaTesto)->viewport();
         const QPoint at = target->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
@@ -313,7 +313,7 @@ class TestDocument : public QObject {
             {u"new"_s, 1}, {u"open"_s, 2}, {u"save"_s, 3}, {u"save as"_s, 4}, {u"exit"_s, 8}};
         QVERIFY2(slotOf.contains(command), qPrintable(command));
         EnterMenuLevel(*form, 10);
-        QTest::mouseClick(form->MenuButton(slotOf[command]).Handle(), Qt::LeftButton);
+        QTest::mouseClick(WidgetOf(form->MenuButton(slotOf[command])), Qt::LeftButton);
     }
 
     void Check(const Outcome& expected) {
@@ -333,8 +333,8 @@ class TestDocument : public QObject {
         // The window's own focus child: this platform leaves no window active once a modal box
         // has closed, so the focus itself cannot be asked for.
         if (expected.focused)
-            QCOMPARE(form->Handle()->focusWidget(),
-                     static_cast<QWidget*>(form->AreaTesto.Editor()));
+            QCOMPARE(WidgetOf(*form)->focusWidget(),
+                     static_cast<QWidget*>(ViewOf(form->AreaTesto)));
 
         QMap<QString, QByteArray> disk = before;
         for (const QString& change : expected.disk) {
@@ -357,8 +357,8 @@ class TestDocument : public QObject {
             return;
         before = Snapshot(dir);
         // Away from the text area, so that taking it back is the command's doing.
-        form->AreaTesto.Editor()->clearFocus();
-        QVERIFY(form->Handle()->focusWidget() != form->AreaTesto.Editor());
+        ViewOf(form->AreaTesto)->clearFocus();
+        QVERIFY(WidgetOf(*form)->focusWidget() != ViewOf(form->AreaTesto));
         Answer(answers);
         Run(command);
         Check(outcome);

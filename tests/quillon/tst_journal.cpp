@@ -4,6 +4,7 @@
 // question and keeping the journal.
 
 #include "Application.h"
+#include "ControlWidgets.h"
 #include "InternalProc.h"
 #include "Journal.h"
 #include "JournalWriter.h"
@@ -11,7 +12,6 @@
 #include "Progress.h"
 #include "RecoveryUnit.h"
 #include "TestSupport.h"
-#include "TextView.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +37,7 @@ class TestJournalUnit : public QObject {
 
     void Type(const char* keys) {
         form->AreaTesto.SetSelStart(form->AreaTesto.TextLength());
-        QTest::keyClicks(form->AreaTesto.Editor(), QString::fromLatin1(keys));
+        QTest::keyClicks(ViewOf(form->AreaTesto), QString::fromLatin1(keys));
     }
     void TypeText(const QString& text) {
         form->AreaTesto.SetSelStart(form->AreaTesto.TextLength());

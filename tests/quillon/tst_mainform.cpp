@@ -13,7 +13,7 @@
 #include "Settings.h"
 #include "TestSupport.h"
 
-#include "TextView.h"
+#include "ControlWidgets.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,14 +33,14 @@ class TestMainForm : public QObject {
 
     void Show() {
         form->ShowForm();
-        QVERIFY(QTest::qWaitForWindowExposed(form->Handle()));
+        QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(*form)));
     }
-    QImage Grab() { return form->Handle()->grab().toImage(); }
+    QImage Grab() { return WidgetOf(*form)->grab().toImage(); }
     static TColor At(const QImage& img, int x, int y) {
         const QColor c = img.pixelColor(x, y);
         return RGBColor(c.red(), c.green(), c.blue());
     }
-    static QRect Geometry(TControl& c) { return c.Handle()->geometry(); }
+    static QRect Geometry(TControl& c) { return WidgetOf(c)->geometry(); }
 
 private slots:
     void init() {
@@ -96,23 +96,23 @@ private slots:
     void aboutFormShowsModallyAndClosesWithOk() {
         TAboutForm about;
         AnswerNextModal([&](QWidget* dialog) {
-            QCOMPARE(dialog, about.Handle());
-            QTest::mouseClick(about.VelaButton1.Handle(), Qt::LeftButton);
+            QCOMPARE(dialog, WidgetOf(about));
+            QTest::mouseClick(WidgetOf(about.VelaButton1), Qt::LeftButton);
         });
         EnterMenuLevel(*form, 40);
         RunMenuCommand(*form, 2);
         QVERIFY(!about.IsShowing());
         QCOMPARE(about.ModalResult, TModalResult::mrOk);
         QCOMPARE(about.VersionCaption.Caption(), QStringLiteral("0.9.0 RC1"));
-        QCOMPARE(about.Handle()->size(), QSize(347, 163));
+        QCOMPARE(WidgetOf(about)->size(), QSize(347, 163));
     }
 
     void popupMenuRunsAnEditCommandAndHides() {
         TPOPMenu popup(*form);
         form->AreaTesto.SetText(QStringLiteral("abc"));
         popup.ShowForm();
-        QVERIFY(QTest::qWaitForWindowExposed(popup.Handle()));
-        QTest::mouseClick(popup.Selectallbutton.Handle(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(popup)));
+        QTest::mouseClick(WidgetOf(popup.Selectallbutton), Qt::LeftButton);
         QCOMPARE(form->AreaTesto.SelLength(), 3);
         QVERIFY(!popup.IsShowing());
         QCOMPARE(popup.Selectallbutton.Top(), 120);
@@ -131,7 +131,7 @@ private slots:
         QFETCH(int, w);
         QFETCH(int, h);
         Show();
-        form->Handle()->resize(w, h);
+        WidgetOf(*form)->resize(w, h);
         QTRY_COMPARE(form->Width(), w);
         QCOMPARE(form->Height(), h);
 
@@ -162,15 +162,15 @@ private slots:
 
     void maximumSizeIsTheWorkAreaPlusSeven() {
         Show();
-        form->Handle()->resize(500, 400);
+        WidgetOf(*form)->resize(500, 400);
         const TRect wa = DesktopWorkArea();
-        QTRY_COMPARE(form->Handle()->maximumWidth(), wa.Width() + 7);
-        QCOMPARE(form->Handle()->maximumHeight(), wa.Height() + 7);
+        QTRY_COMPARE(WidgetOf(*form)->maximumWidth(), wa.Width() + 7);
+        QCOMPARE(WidgetOf(*form)->maximumHeight(), wa.Height() + 7);
     }
 
     void draggingTheBorderStopsAtTheMinimumSize() {
         Show();
-        QWidget* w = form->Handle();
+        QWidget* w = WidgetOf(*form);
         const QPoint corner(w->width() - 2, w->height() - 2);
         // The press lands on the lower frame; the form's border takes it before the control.
         QWidget* target = w->childAt(corner);
@@ -185,16 +185,16 @@ private slots:
 
     void draggingTheHandleMovesTheWindow() {
         Show();
-        QWidget* w = form->Handle();
+        QWidget* w = WidgetOf(*form);
         const QPoint before = w->pos();
-        QWidget* handle = form->Image1.Handle();
+        QWidget* handle = WidgetOf(form->Image1);
         QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(30, 30));
         QTest::mouseMove(handle, QPoint(30 + 25, 30 + 15));
         QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(30 + 25, 30 + 15));
         QTRY_COMPARE(w->pos(), before + QPoint(25, 15));
         // Elsewhere on the frame a drag moves nothing.
         const QPoint after = w->pos();
-        QWidget* name = form->TText.Handle();
+        QWidget* name = WidgetOf(form->TText);
         QTest::mousePress(name, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseMove(name, QPoint(50, 50));
         QTest::mouseRelease(name, Qt::LeftButton, {}, QPoint(50, 50));
@@ -204,31 +204,31 @@ private slots:
     void maximiseButtonFollowsTheRecordedState() {
         Show();
         QCOMPARE(form->MaxNormButt.Caption(), QStringLiteral("5"));
-        QTest::mouseClick(form->MaxNormButt.Handle(), Qt::LeftButton);
+        QTest::mouseClick(WidgetOf(form->MaxNormButt), Qt::LeftButton);
         QTRY_COMPARE(form->WindowState(), TWindowState::wsMaximized);
         QCOMPARE(form->MaxNormButt.Caption(), QStringLiteral("6"));
-        QTest::mouseClick(form->MaxNormButt.Handle(), Qt::LeftButton);
+        QTest::mouseClick(WidgetOf(form->MaxNormButt), Qt::LeftButton);
         QTRY_COMPARE(form->WindowState(), TWindowState::wsNormal);
         QCOMPARE(form->MaxNormButt.Caption(), QStringLiteral("5"));
 
         // Minimised and restored by the system: the button still acts on the real state.
-        form->Handle()->showMinimized();
+        WidgetOf(*form)->showMinimized();
         QTRY_COMPARE(form->WindowState(), TWindowState::wsMinimized);
-        form->Handle()->showNormal();
+        WidgetOf(*form)->showNormal();
         QTRY_COMPARE(form->WindowState(), TWindowState::wsNormal);
-        QTest::mouseClick(form->MaxNormButt.Handle(), Qt::LeftButton);
+        QTest::mouseClick(WidgetOf(form->MaxNormButt), Qt::LeftButton);
         QTRY_COMPARE(form->WindowState(), TWindowState::wsMaximized);
     }
 
     void placementIsRememberedBetweenRuns() {
         Show();
-        form->Handle()->setGeometry(120, 90, 640, 480);
-        QTRY_COMPARE(form->Handle()->geometry(), QRect(120, 90, 640, 480));
+        WidgetOf(*form)->setGeometry(120, 90, 640, 480);
+        QTRY_COMPARE(WidgetOf(*form)->geometry(), QRect(120, 90, 640, 480));
         form->Close();
         QTRY_VERIFY(!form->IsShowing());
         form = std::make_unique<TMainForm>();
         Show();
-        QCOMPARE(form->Handle()->geometry(), QRect(120, 90, 640, 480));
+        QCOMPARE(WidgetOf(*form)->geometry(), QRect(120, 90, 640, 480));
     }
 
     // Whatever a careless hand leaves in the file, the window comes back on a screen, at least
@@ -271,7 +271,7 @@ private slots:
             ini.setValue("Height", height);
         }
         Show();
-        const QRect g = form->Handle()->geometry();
+        const QRect g = WidgetOf(*form)->geometry();
         const TRect wa = DesktopWorkArea();
         QCOMPARE(g.size(), size.boundedTo(QSize(wa.Width(), wa.Height())));
         QVERIFY(QRect(wa.Left, wa.Top, wa.Width(), wa.Height()).contains(g.topLeft()));
@@ -281,7 +281,7 @@ private slots:
         Show();
         form->AreaTesto.SetText(QStringLiteral("abc"));
         form->AreaTesto.SetSelStart(1);
-        QWidget* editor = form->AreaTesto.Editor();
+        QWidget* editor = ViewOf(form->AreaTesto);
         QTest::keyRelease(editor, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(form->AreaTesto.SelStart(), 3); // the end of a text without a final line break
         QTest::keyRelease(editor, Qt::Key_Home, Qt::ControlModifier);
@@ -300,9 +300,9 @@ private slots:
                 return false;
             }
         } counter;
-        form->Hline3.Handle()->installEventFilter(&counter); // far from the text
+        WidgetOf(form->Hline3)->installEventFilter(&counter); // far from the text
         form->AreaTesto.SetFocus();
-        QTest::keyClick(form->AreaTesto.Editor(), Qt::Key_X);
+        QTest::keyClick(ViewOf(form->AreaTesto), Qt::Key_X);
         QCOMPARE(form->AreaTesto.Text(), QStringLiteral("x"));
         QCOMPARE(counter.paints, 1);
         QVERIFY(form->AreaTesto.Modified());
@@ -419,7 +419,7 @@ private slots:
             throw EFCreateError("Cannot create file /nowhere/x");
         };
         PressOnNextModal(QStringLiteral("确定"));
-        QTest::mouseClick(form->Closebutt.Handle(), Qt::LeftButton);
+        QTest::mouseClick(WidgetOf(form->Closebutt), Qt::LeftButton);
         Application()->OnException = nullptr;
         QCOMPARE(reported, QStringLiteral("Cannot create file /nowhere/x."));
         QCOMPARE(LastSeenDialog().title, QStringLiteral("Quillon 0.9.0 RC1"));

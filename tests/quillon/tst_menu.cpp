@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "Clipboard.h"
+#include "ControlWidgets.h"
 #include "InternalProc.h"
 #include "MainFormTest.h"
 #include "MainFormUnit.h"
@@ -43,8 +44,8 @@ class TestMenu : public QObject {
     QStringList Column() {
         QStringList out;
         for (int k = 1; k <= 10; ++k)
-            out << (form->MenuButton(k).Handle()->isVisible() ? form->MenuButton(k).Caption()
-                                                              : QStringLiteral("-"));
+            out << (WidgetOf(form->MenuButton(k))->isVisible() ? form->MenuButton(k).Caption()
+                                                               : QStringLiteral("-"));
         return out;
     }
     static QStringList Shown(const QStringList& captions, int n, bool back) {
@@ -54,7 +55,9 @@ class TestMenu : public QObject {
         out << (back ? QStringLiteral("返回") : QStringLiteral("-"));
         return out;
     }
-    void Click(int button) { QTest::mouseClick(form->MenuButton(button).Handle(), Qt::LeftButton); }
+    void Click(int button) {
+        QTest::mouseClick(WidgetOf(form->MenuButton(button)), Qt::LeftButton);
+    }
 
 private slots:
     void init() { StartMainForm(form); }

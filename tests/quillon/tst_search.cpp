@@ -2,6 +2,7 @@
 // replace, replace all, the information boxes and closing.
 
 #include "Application.h"
+#include "ControlWidgets.h"
 #include "InternalProc.h"
 #include "MainFormTest.h"
 #include "MainFormUnit.h"
@@ -26,7 +27,7 @@ class TestSearchPanel : public QObject {
     std::unique_ptr<TMainForm> form;
     QRect box; // where the last information box stood, its frame included
 
-    void Click(TControl& c) { QTest::mouseClick(c.Handle(), Qt::LeftButton); }
+    void Click(TControl& c) { QTest::mouseClick(WidgetOf(c), Qt::LeftButton); }
     void OpenFromMenu(int slot) {
         EnterMenuLevel(*form, 30);
         Click(form->MenuButton(slot));
@@ -48,7 +49,7 @@ class TestSearchPanel : public QObject {
     }
     // Below the window's lower-left corner, moved up just enough to lie on the work area.
     QPoint BoxPlace() const {
-        const QRect area = form->Handle()->screen()->availableGeometry();
+        const QRect area = WidgetOf(*form)->screen()->availableGeometry();
         return {form->Left(),
                 std::min(form->Top() + form->Height(), area.bottom() + 1 - box.height())};
     }
@@ -81,7 +82,7 @@ private slots:
         QCOMPARE(form->Botarea.ActivePage(),
                  slot == 1 ? &form->SearchTab : &form->SearchReplaceTab);
         QCOMPARE(form->DialogContainer.Height(), 144);
-        QVERIFY(form->SearchTab.Handle()->isVisible() == (slot == 1));
+        QVERIFY(WidgetOf(form->SearchTab)->isVisible() == (slot == 1));
         QCOMPARE(searchText.Text(),
                  taken ? QString(selLength, QLatin1Char('q')) : QStringLiteral("before"));
         QVERIFY(!form->SearchTextChanged);
@@ -124,7 +125,7 @@ private slots:
     }
     void informationBoxLiesOnTheWorkArea() {
         QFETCH(int, roomBelow);
-        const QRect area = form->Handle()->screen()->availableGeometry();
+        const QRect area = WidgetOf(*form)->screen()->availableGeometry();
         form->SetBounds(area.left() + 20, area.bottom() + 1 - roomBelow - 200, 500, 200);
         SetText(QStringLiteral("abc"));
         OpenFromMenu(1);
@@ -205,20 +206,20 @@ private slots:
         for (TVelaButton* close : {&form->SearchCloseBut, &form->SRClose}) {
             OpenFromMenu(close == &form->SearchCloseBut ? 1 : 2);
             for (int k = 1; k <= 10; ++k)
-                QVERIFY(!form->MenuButton(k).Handle()->isVisible());
+                QVERIFY(!WidgetOf(form->MenuButton(k))->isVisible());
             Click(*close);
             QCOMPARE(form->DialogContainer.Height(), 0);
-            QVERIFY(form->MenuButton(1).Handle()->isVisible());
-            QVERIFY(form->MenuButton(10).Handle()->isVisible());
+            QVERIFY(WidgetOf(form->MenuButton(1))->isVisible());
+            QVERIFY(WidgetOf(form->MenuButton(10))->isVisible());
             QCOMPARE(form->MenuButton(1).Caption(), QStringLiteral("查找"));
         }
     }
 
     void pagesAreLaidOutAsDesigned() {
         form->ShowReplacePanel();
-        QCOMPARE(form->Botarea.Handle()->geometry(), QRect(104, 16, 562, 105));
-        QCOMPARE(form->SRReplaceAll.Handle()->geometry(), QRect(224, 61, 81, 25));
-        QCOMPARE(form->SRtts.Handle()->geometry(), QRect(0, 26, 209, 21));
+        QCOMPARE(WidgetOf(form->Botarea)->geometry(), QRect(104, 16, 562, 105));
+        QCOMPARE(WidgetOf(form->SRReplaceAll)->geometry(), QRect(224, 61, 81, 25));
+        QCOMPARE(WidgetOf(form->SRtts)->geometry(), QRect(0, 26, 209, 21));
         QCOMPARE(form->SRReplaceAll.BStyle(), TBStyle::stRound);
         QCOMPARE(form->SRReplaceAll.NColor(), ButtonNormalColor);
         QCOMPARE(form->SRReplaceAll.Caption(), QStringLiteral("全部替换"));

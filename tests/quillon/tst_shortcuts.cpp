@@ -14,7 +14,7 @@
 #include "Shell.h"
 #include "TestSupport.h"
 
-#include "TextView.h"
+#include "ControlWidgets.h"
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -35,7 +35,7 @@ class TestShortcuts : public QObject {
     std::unique_ptr<TPOPMenu> popup;
     QStringList opened;
 
-    QWidget* Editor() { return form->AreaTesto.Editor(); }
+    QWidget* Editor() { return ViewOf(form->AreaTesto); }
     // What colour the indicator's caption is drawn in, on its black ground: "yellow" or "green"
     // (the glyphs' edges are blended, so the hue is what counts).
     static QString CaptionColour(const TImage& image) {
@@ -128,7 +128,7 @@ private slots:
 
     void shortcutsWorkFromAFieldOfThePanel() {
         form->ShowSearchPanel();
-        auto* field = static_cast<QLineEdit*>(form->TTS.Handle());
+        auto* field = static_cast<QLineEdit*>(WidgetOf(form->TTS));
         field->setFocus();
         Clipboard::SetAsText("pasted");
         form->AreaTesto.SetText("x");
@@ -146,24 +146,24 @@ private slots:
         QCOMPARE(CaptionColour(form->InfoArea1), green);  // word wrap off by default
         QCOMPARE(CaptionColour(form->InfoArea2), yellow); // sounds on by default
         QVERIFY(Editor()->findChild<QScrollBar*>() != nullptr);
-        TextView* ed = form->AreaTesto.Editor();
+        QAbstractScrollArea* ed = ViewOf(form->AreaTesto);
         QCOMPARE(ed->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 
         QTest::keyClick(Editor(), Qt::Key_W, Qt::ControlModifier);
         QVERIFY(WrapText);
         QCOMPARE(CaptionColour(form->InfoArea1), yellow);
-        QVERIFY(ed->WordWrap());
+        QVERIFY(ViewWraps(form->AreaTesto));
         QCOMPARE(ed->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
-        QTest::mouseClick(form->InfoArea1.Handle(), Qt::LeftButton);
+        QTest::mouseClick(WidgetOf(form->InfoArea1), Qt::LeftButton);
         QVERIFY(!WrapText);
         QCOMPARE(CaptionColour(form->InfoArea1), green);
-        QVERIFY(!ed->WordWrap());
+        QVERIFY(!ViewWraps(form->AreaTesto));
 
         QTest::keyClick(Editor(), Qt::Key_E, Qt::ControlModifier);
         QVERIFY(!SoundsOn);
         QCOMPARE(CaptionColour(form->InfoArea2), green);
-        QTest::mouseClick(form->InfoArea2.Handle(), Qt::LeftButton);
+        QTest::mouseClick(WidgetOf(form->InfoArea2), Qt::LeftButton);
         QVERIFY(SoundsOn);
         QCOMPARE(CaptionColour(form->InfoArea2), yellow);
     }
@@ -182,7 +182,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         EnterMenuLevel(*form, 40);
-        QTest::mouseClick(form->MenuButton(1).Handle(), Qt::LeftButton);
+        QTest::mouseClick(WidgetOf(form->MenuButton(1)), Qt::LeftButton);
         QCOMPARE(opened, QStringList{page});
     }
 
@@ -208,8 +208,8 @@ private slots:
         form->AreaTesto.SetModified(false);
         form->AreaTesto.Select(0, 4);
         EnterMenuLevel(*form, 50);
-        QTest::mouseClick(form->MenuButton(1).Handle(), Qt::LeftButton);
-        QTest::mouseClick(form->MenuButton(1).Handle(), Qt::LeftButton);
+        QTest::mouseClick(WidgetOf(form->MenuButton(1)), Qt::LeftButton);
+        QTest::mouseClick(WidgetOf(form->MenuButton(1)), Qt::LeftButton);
         const QString text = form->AreaTesto.Text();
         QVERIFY2(QRegularExpression("^\\d{8} \\d\\d.\\d\\d\\d{8} \\d\\d.\\d\\dword$")
                      .match(text)
@@ -221,7 +221,7 @@ private slots:
     }
 
     void rightClickShowsThePopupMenuAtThePointer() {
-        QWidget* viewport = form->AreaTesto.Editor()->viewport();
+        QWidget* viewport = ViewOf(form->AreaTesto)->viewport();
         const QPoint at(40, 30);
         QTest::mouseClick(viewport, Qt::RightButton, {}, at);
         QTRY_VERIFY(popup->IsShowing());
@@ -229,7 +229,7 @@ private slots:
         const QPoint global = viewport->mapToGlobal(at);
         QCOMPARE(QPoint(popup->Left(), popup->Top()), global - QPoint(1, 1));
         form->AreaTesto.SetText("abc");
-        QTest::mouseClick(popup->Selectallbutton.Handle(), Qt::LeftButton);
+        QTest::mouseClick(WidgetOf(popup->Selectallbutton), Qt::LeftButton);
         QCOMPARE(form->AreaTesto.SelLength(), 3);
         QVERIFY(!popup->IsShowing());
     }
