@@ -14,7 +14,7 @@
 
 #include <optional>
 
-extern "C" const QuillonExport quillon_exports[] = {
+extern "C" const TExportEntry module_exports[] = {
     {1, "BAboutBox"}, {2, "BSplashScreen"}, {3, "BSplashScreenRES"}, {4, "GoBVURL"}, {5, "ToolTip"},
     {6, "GoURL"},     {7, "BInfoAbout"},    {8, "BSetAlpha"},        {0, nullptr},
 };

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 namespace {
-constexpr const char* kControlProperty = "quillonControl";
+constexpr const char* kControlProperty = "platformControl";
 }
 
 void ControlWidget::paintEvent(QPaintEvent*) {

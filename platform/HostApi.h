@@ -5,8 +5,8 @@
  *
  * A host that dlopens the library finds these in libplatform.so (loaded with it), e.g.
  *   void* platform = dlopen("libplatform.so", RTLD_NOW | RTLD_NOLOAD); */
-#ifndef QUILLON_HOSTAPI_H
-#define QUILLON_HOSTAPI_H
+#ifndef PLATFORM_HOSTAPI_H
+#define PLATFORM_HOSTAPI_H
 
 #include <stdint.h>
 

@@ -56,10 +56,10 @@ bool IsModuleHandle(HINSTANCE module) {
 QByteArrayView ModuleResource(HINSTANCE module, const QString& name, const QString& type) {
     if (name.isEmpty() || !IsModuleHandle(module))
         return {};
-    const auto* table = static_cast<const QuillonResource*>(OwnSymbol(module, "quillon_resources"));
+    const auto* table = static_cast<const TResourceEntry*>(OwnSymbol(module, "module_resources"));
     if (!table)
         return {};
-    for (const QuillonResource* r = table; r->Type; ++r)
+    for (const TResourceEntry* r = table; r->Type; ++r)
         if (type.compare(QString::fromUtf8(r->Type), Qt::CaseInsensitive) == 0 &&
             name.compare(QString::fromUtf8(r->Name), Qt::CaseInsensitive) == 0)
             return QByteArrayView(r->Data, qsizetype(r->Size));
@@ -81,8 +81,8 @@ void* GetProcAddress(HINSTANCE module, const char* name) {
 void* GetProcAddress(HINSTANCE module, uint16_t ordinal) {
     if (!IsModuleHandle(module))
         return nullptr;
-    const auto* table = static_cast<const QuillonExport*>(OwnSymbol(module, "quillon_exports"));
-    for (const QuillonExport* e = table; e && e->Name; ++e)
+    const auto* table = static_cast<const TExportEntry*>(OwnSymbol(module, "module_exports"));
+    for (const TExportEntry* e = table; e && e->Name; ++e)
         if (e->Ordinal == ordinal)
             return OwnSymbol(module, e->Name);
     return nullptr;

@@ -6,10 +6,10 @@
 // How to use it:
 //  - ModuleOfAddress(&someFunction) is the instance handle of the module holding that code (the
 //    library takes its own this way). It needs no release while the module stays loaded.
-//  - A module's resources are its quillon_resources table (Modules.h); ModuleResource finds one by
+//  - A module's resources are its module_resources table (Modules.h); ModuleResource finds one by
 //    name and type (any case). An invalid handle, or a name pointer below 0x10000 (an integer
 //    resource id, which our modules do not carry), finds nothing.
-//  - A module lists its ordinals in a table `quillon_exports` of {ordinal, name} rows ended by a
+//  - A module lists its ordinals in a table `module_exports` of {ordinal, name} rows ended by a
 //    row with a null name; GetProcAddress finds an export by either.
 
 #include <QByteArrayView>
@@ -18,13 +18,13 @@
 #include <cstdint>
 
 extern "C" {
-struct QuillonExport {
+struct TExportEntry {
     uint16_t Ordinal;
     const char* Name; // null ends the table
 };
 
 // Declared here so that the definition in a module gets C linkage and stays exported.
-extern __attribute__((visibility("default"))) const QuillonExport quillon_exports[];
+extern __attribute__((visibility("default"))) const TExportEntry module_exports[];
 }
 
 using HINSTANCE = struct HINSTANCE__*;

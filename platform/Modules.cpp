@@ -9,17 +9,17 @@
 
 class TModule {
 public:
-    TModule(void* handle, const QuillonResource* table) : m_handle(handle), m_table(table) {}
+    TModule(void* handle, const TResourceEntry* table) : m_handle(handle), m_table(table) {}
     ~TModule() { dlclose(m_handle); }
     TModule(const TModule&) = delete;
     TModule& operator=(const TModule&) = delete;
 
     // Null for a library that carries no resources.
-    const QuillonResource* Table() const { return m_table; }
+    const TResourceEntry* Table() const { return m_table; }
 
 private:
     void* m_handle;
-    const QuillonResource* m_table;
+    const TResourceEntry* m_table;
 };
 
 namespace {
@@ -45,7 +45,7 @@ HMODULE LoadLibrary(const QString& name) {
     }
     if (!handle)
         return nullptr;
-    const auto* table = static_cast<const QuillonResource*>(dlsym(handle, "quillon_resources"));
+    const auto* table = static_cast<const TResourceEntry*>(dlsym(handle, "module_resources"));
     return new TModule(handle, table);
 }
 
@@ -53,10 +53,10 @@ void FreeLibrary(HMODULE module) {
     delete module;
 }
 
-const QuillonResource* FindResource(HMODULE module, const QString& name, const QString& type) {
+const TResourceEntry* FindResource(HMODULE module, const QString& name, const QString& type) {
     if (!module || !module->Table())
         return nullptr;
-    for (const QuillonResource* r = module->Table(); r->Type; ++r)
+    for (const TResourceEntry* r = module->Table(); r->Type; ++r)
         if (type.compare(QString::fromUtf8(r->Type), Qt::CaseInsensitive) == 0 &&
             name.compare(QString::fromUtf8(r->Name), Qt::CaseInsensitive) == 0)
             return r;
@@ -64,7 +64,7 @@ const QuillonResource* FindResource(HMODULE module, const QString& name, const Q
 }
 
 QByteArrayView ResourceBytes(HMODULE module, const QString& name, const QString& type) {
-    const QuillonResource* r = FindResource(module, name, type);
+    const TResourceEntry* r = FindResource(module, name, type);
     if (!r)
         throw Exception(QStringLiteral("Resource %1 not found").arg(name));
     return QByteArrayView(r->Data, qsizetype(r->Size));

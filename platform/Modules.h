@@ -3,7 +3,7 @@
 // own library folder first, then the system's search) and finds the resources that a data-only
 // library carries.
 //
-// A resource library is a shared library that exports one C table, quillon_resources: rows of
+// A resource library is a shared library that exports one C table, module_resources: rows of
 // {type, name, bytes, size}, ended by a row whose type is null. The bytes are the library's own
 // memory, so a view of them stays valid exactly until the library is freed.
 
@@ -14,7 +14,7 @@
 
 extern "C" {
 
-struct QuillonResource {
+struct TResourceEntry {
     const char* Type; // null ends the table
     const char* Name;
     const unsigned char* Data;
@@ -22,22 +22,22 @@ struct QuillonResource {
 };
 
 // Declared here so that the definition in a resource library gets C linkage and stays exported.
-extern __attribute__((visibility("default"))) const QuillonResource quillon_resources[];
+extern __attribute__((visibility("default"))) const TResourceEntry module_resources[];
 }
 
 // Owns one reference to a loaded library; opaque to callers.
 class TModule;
 using HMODULE = TModule*;
 
-// "VelaRes" is looked for as libVelaRes.so in the program's library folder (ProgramFiles.h), then
-// through the system's library search; a name with a slash is taken as a path. Null when it
+// A bare name "Name" is looked for as libName.so in the program's library folder (ProgramFiles.h),
+// then through the system's library search; a name with a slash is taken as a path. Null when it
 // cannot be loaded.
 HMODULE LoadLibrary(const QString& name);
 // Drops the reference; views of its resources die with the library. Null does nothing.
 void FreeLibrary(HMODULE module);
 
 // Type and name compare without regard to case. Null when the module has no such resource.
-const QuillonResource* FindResource(HMODULE module, const QString& name, const QString& type);
+const TResourceEntry* FindResource(HMODULE module, const QString& name, const QString& type);
 // The resource's bytes in the library's memory, not copied. Throws Exception("Resource <name> not
 // found") with the name as passed.
 QByteArrayView ResourceBytes(HMODULE module, const QString& name, const QString& type);

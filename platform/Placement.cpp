@@ -31,7 +31,7 @@ TFormPlacement::~TFormPlacement() {
 QString TFormPlacement::DefaultIniFile() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    return dir + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("quillon") : name) +
+    return dir + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("placement") : name) +
            QStringLiteral(".ini");
 }
 

@@ -7,7 +7,7 @@
 
 #include <dlfcn.h>
 
-// QUILLON_DOCDIR_FROM_BINDIR, set by the build: the documents folder of the installed layout,
+// DOCDIR_FROM_BINDIR, set by the build: the documents folder of the installed layout,
 // relative to the programs' folder.
 
 namespace ProgramFiles {
@@ -39,7 +39,7 @@ QString DocumentDir() {
     const QString program = ProgramDir();
     if (LibraryDir() == program)
         return program;
-    return QDir::cleanPath(program + QStringLiteral("/" QUILLON_DOCDIR_FROM_BINDIR));
+    return QDir::cleanPath(program + QStringLiteral("/" DOCDIR_FROM_BINDIR));
 }
 
 } // namespace ProgramFiles

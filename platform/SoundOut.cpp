@@ -67,6 +67,7 @@ public:
     TPlayer& operator=(const TPlayer&) = delete;
 
     void Play(QByteArrayView wave, const TWaveFormat& format, TSoundMode mode);
+    void SetDevice(const QByteArray& device);
     void Stop();
     void WaitIdle();
     const void* Playing();
@@ -90,6 +91,7 @@ private:
     std::condition_variable m_wake; // the thread: a job, a stop or the end
     std::condition_variable m_idle; // callers: a job has finished
     std::optional<TJob> m_pending;
+    QByteArray m_device = "default";
     const void* m_current = nullptr;
     uint64_t m_submitted = 0;
     uint64_t m_finished = 0;
@@ -115,10 +117,8 @@ TPlayer::~TPlayer() {
 }
 
 void TPlayer::Play(QByteArrayView wave, const TWaveFormat& format, TSoundMode mode) {
-    TJob job{format, qgetenv("QUILLON_SOUND_DEVICE")};
-    if (job.Device.isEmpty())
-        job.Device = "default";
     std::unique_lock lock(m_mutex);
+    TJob job{format, m_device};
     if (mode == TSoundMode::AsyncNoStop && Busy())
         return;
     StopLocked(lock);
@@ -278,6 +278,15 @@ TWaveFormat ParseWave(QByteArrayView wave) {
     // A partial frame at the end cannot be played.
     format.Samples = data.first(data.size() - data.size() % format.BytesPerFrame());
     return format;
+}
+
+void TPlayer::SetDevice(const QByteArray& device) {
+    std::lock_guard lock(m_mutex);
+    m_device = device.isEmpty() ? QByteArray("default") : device;
+}
+
+void SetSoundDevice(const QByteArray& device) {
+    Player().SetDevice(device);
 }
 
 void PlayWave(QByteArrayView wave, TSoundMode mode) {

@@ -6,10 +6,8 @@
 // The image is read in place, never copied: the caller must keep the bytes alive and unchanged
 // until the sound has ended (SoundPlaying() false, or WaitForSoundEnd() returned). A resource
 // library whose sounds play from its own memory must therefore outlive them.
-//
-// The environment variable QUILLON_SOUND_DEVICE names the ALSA device ("default" when unset);
-// "null" forces the null device, which is how the tests run without a sound card.
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 #include <cstdint>
@@ -37,6 +35,9 @@ struct TWaveFormat {
 // 8 or 16 bits per sample and one or two channels.
 TWaveFormat ParseWave(QByteArrayView wave);
 
+// The ALSA device the next sounds play on ("default" when empty, and until the program chooses);
+// "null" forces the null device, which is how the tests run without a sound card.
+void SetSoundDevice(const QByteArray& device);
 // Throws Exception, as ParseWave, before anything is stopped or started.
 void PlayWave(QByteArrayView wave, TSoundMode mode);
 // Stops the sound playing, if any, and returns when it has stopped.

@@ -13,6 +13,8 @@ HMODULE VelaResHandle = nullptr;
 
 void LoadSoundLibrary(const QString& libraryName) {
     FreeSoundLibrary();
+    // The device is ours to choose: QUILLON_SOUND_DEVICE, as the manual page says.
+    SetSoundDevice(qgetenv("QUILLON_SOUND_DEVICE"));
     VelaResHandle = LoadLibrary(libraryName);
     if (!VelaResHandle)
         throw Exception(QStringLiteral("Cannot load resource library. #B1"));

@@ -45,7 +45,7 @@ namespace {
 
 ${arrays}} // namespace
 
-const QuillonResource quillon_resources[] = {
+const TResourceEntry module_resources[] = {
 ${rows}    {nullptr, nullptr, nullptr, 0},
 };
 ")

@@ -76,7 +76,7 @@ private slots:
 };
 
 void TestSoundOut::initTestCase() {
-    qputenv("QUILLON_SOUND_DEVICE", "null");
+    SetSoundDevice("null");
 }
 
 void TestSoundOut::cleanup() {
