@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -382,9 +383,9 @@ void StartOwnGuiThread() {
     std::promise<void> ready;
     auto started = ready.get_future();
     std::thread([&ready] {
+        // The application object is the host's: it goes by the host program's own name.
         static int argc = 1;
-        static char name[] = "bvutils";
-        static char* argv[] = {name, nullptr};
+        static char* argv[] = {program_invocation_name, nullptr};
         auto* app = new QApplication(argc, argv); // lives as long as the process
         app->setQuitOnLastWindowClosed(false);
         bridge::InstallFontSubstitutes();
