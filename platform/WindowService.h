@@ -29,8 +29,8 @@
 //  - Handles are opaque values that are never dereferenced: a stale, foreign or invented value is
 //    simply not a window, and every call on it fails quietly.
 //  - WindowHandleOf(control or widget) gives a Qt host's own window a handle (an owner for dialogs,
-//  a window
-//    for BSetAlpha); WidgetOf(handle) is the other way (GUI thread only; tests grab pixels there).
+//    a window for BSetAlpha); WidgetOf(handle) is the other way (GUI thread only; tests grab
+//    pixels there).
 
 #include "Types.h"
 
