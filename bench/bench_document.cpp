@@ -135,12 +135,13 @@ int main(int argc, char** argv) {
         double load = 0, save = 0;
         const Memory loadMem = Measure([&] {
             load = Seconds([&] {
-                LoadDocument(form, path);
+                LoadDocument(form.Document, path);
                 Settle();
             });
         });
         form.AreaTesto.SetModified(false);
-        const Memory saveMem = Measure([&] { save = Seconds([&] { SaveDocument(form); }); });
+        const Memory saveMem =
+            Measure([&] { save = Seconds([&] { SaveDocument(form.Document); }); });
         QFile saved(path);
         const bool same = saved.open(QIODevice::ReadOnly) && saved.readAll() == original;
         saved.close();
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
         const double read = Seconds([&] { bytes = ReadWholeFile(path); });
         const double decode = Seconds([&] { doc = DecodeText(bytes); });
         bytes = QByteArray();
-        ClearDocument(form);
+        ClearDocument(form.Document);
         Settle();
         const double set = Seconds([&] {
             form.AreaTesto.SetText(doc.text);
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
         doc = {};
         text.clear();
         encoded.clear();
-        ClearDocument(form);
+        ClearDocument(form.Document);
         Settle();
         QFile::remove(path);
     }

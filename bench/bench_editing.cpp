@@ -54,11 +54,11 @@ struct Opened {
 };
 
 Opened Open(TMainForm& form, const QString& path) {
-    ClearDocument(form);
+    ClearDocument(form.Document);
     Paint(form);
     ResetPeak();
     const double s = Seconds([&] {
-        LoadDocument(form, path);
+        LoadDocument(form.Document, path);
         Paint(form);
     });
     return {s, StatusKb("VmHWM") / 1024.0};
@@ -113,12 +113,12 @@ int main(int argc, char** argv) {
 
     // Word wrap on and off, each to a painted window.
     add("word wrap on, 90 MB", Seconds([&] {
-            ToggleWordWrap(form);
+            ToggleWordWrap(form.AreaTesto, form.InfoArea1);
             Paint(form);
         }),
         "s", "< 1 s");
     add("word wrap off, 90 MB", Seconds([&] {
-            ToggleWordWrap(form);
+            ToggleWordWrap(form.AreaTesto, form.InfoArea1);
             Paint(form);
         }),
         "s", "< 1 s");
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
             "< 16 ms");
         add("Page Down, 100 MB", KeyMs(form, Qt::Key_PageDown, {}), "ms", "");
     }
-    add("save 100 MB", Seconds([&] { SaveDocument(form); }), "s", "< 1 s");
+    add("save 100 MB", Seconds([&] { SaveDocument(form.Document); }), "s", "< 1 s");
 
     const Opened oLine = Open(form, line);
     add("open 10 MB without a line break", oLine.seconds, "s", "< 1 s");
@@ -158,12 +158,12 @@ int main(int argc, char** argv) {
     form.AreaTesto.Select(5'000'000, 0);
     add("Right arrow, middle of the 10 MB line", KeyMs(form, Qt::Key_Right, {}), "ms", "");
     add("word wrap on, 10 MB line", Seconds([&] {
-            ToggleWordWrap(form);
+            ToggleWordWrap(form.AreaTesto, form.InfoArea1);
             Paint(form);
         }),
         "s", "< 1 s");
     add("Page Down wrapped, 10 MB line", KeyMs(form, Qt::Key_PageDown, {}), "ms", "");
-    ToggleWordWrap(form);
+    ToggleWordWrap(form.AreaTesto, form.InfoArea1);
     form.AreaTesto.SetModified(false);
 
     std::printf("| measure | value | target |\n|---|---:|---|\n");

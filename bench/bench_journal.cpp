@@ -57,13 +57,13 @@ int main(int argc, char** argv) {
         return 1;
 
     std::printf("| measure, 100 MB file | value | target |\n|---|---:|---|\n");
-    LoadDocument(form, huge);
+    LoadDocument(form.Document, huge);
     const Typed off = TypeLine(form);
     std::printf("| key to frame, journal off: median / worst | %.2f / %.2f ms | |\n", off.medianMs,
                 off.worstMs);
 
-    StartRecovery(form);
-    LoadDocument(form, huge);
+    StartRecovery(form, form.Document);
+    LoadDocument(form.Document, huge);
     TextBuffer& buffer = form.AreaTesto.Buffer();
     form.AreaTesto.Select(int(buffer.LineStart(buffer.LineCount() / 3)), 0);
     const double first = Seconds([&] {

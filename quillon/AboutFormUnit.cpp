@@ -4,8 +4,6 @@
 #include "USEVelaRes.h"
 #include "Version.h"
 
-TAboutForm* AboutForm = nullptr;
-
 namespace {
 
 void Bar(TShape& s, int l, int t, int w, int h) {
@@ -17,7 +15,6 @@ void Bar(TShape& s, int l, int t, int w, int h) {
 } // namespace
 
 TAboutForm::TAboutForm() {
-    AboutForm = this;
     SetToolFrame();
     SetClientSize(347, 163);
     CenterOnScreen();
@@ -54,10 +51,7 @@ TAboutForm::TAboutForm() {
     FormCreate();
 }
 
-TAboutForm::~TAboutForm() {
-    if (AboutForm == this)
-        AboutForm = nullptr;
-}
+TAboutForm::~TAboutForm() = default;
 
 void TAboutForm::FormCreate() {
     VersionCaption.SetCaption(QString::fromLatin1(QuillonVersion));

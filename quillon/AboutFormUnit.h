@@ -24,5 +24,3 @@ public:
     void VelaButton1Click();
     void Label1Click();
 };
-
-extern TAboutForm* AboutForm;

@@ -1,6 +1,5 @@
 #include "ConfigurationFormUnit.h"
 
-#include "MainFormUnit.h"
 #include "Settings.h"
 #include "USEVelaRes.h"
 
@@ -22,7 +21,8 @@ const std::array<Swatch, 4> Swatches = {{
 
 } // namespace
 
-TConfigurationForm::TConfigurationForm(TMainForm& mainForm) : m_mainForm(mainForm) {
+TConfigurationForm::TConfigurationForm(std::function<void()> applyTheme)
+    : m_applyTheme(std::move(applyTheme)) {
     ConfigurationForm = this;
     SetToolFrame();
     SetClientSize(391, 225);
@@ -156,7 +156,7 @@ void TConfigurationForm::VelaButton1Click() {
     EditorFont = FontDialog.Font.Name;
     EditorFontStyle = FontDialog.Font.Style;
     EditorFontSize = FontDialog.Font.Size();
-    m_mainForm.ApplyTheme();
+    m_applyTheme();
     SetModalResult(TModalResult::mrOk);
 }
 
@@ -165,7 +165,7 @@ void TConfigurationForm::VelaButton2Click() {
     SetModalResult(TModalResult::mrCancel);
 }
 
-void ShowConfiguration(TMainForm& mainForm) {
-    TConfigurationForm form(mainForm);
+void ShowConfiguration(std::function<void()> applyTheme) {
+    TConfigurationForm form(std::move(applyTheme));
     form.ShowModal();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The configuration dialog: a small borderless black window in the themed style where the user
 // picks the editor font and four of the five theme colours. It shows the in-memory settings when
-// it opens and writes them back, and has the main window recolour itself, only on OK.
+// it opens and writes them back, and has the theme applied again (the main window recolours
+// itself), only on OK.
 
 #include "ColorDialog.h"
 #include "Controls.h"
@@ -10,12 +11,11 @@
 #include "VelaComponents.h"
 
 #include <array>
-
-class TMainForm;
+#include <functional>
 
 class TConfigurationForm : public TForm {
 public:
-    explicit TConfigurationForm(TMainForm& mainForm);
+    explicit TConfigurationForm(std::function<void()> applyTheme);
     ~TConfigurationForm() override;
 
     TVelaJoiner VelaJoiner1{this};
@@ -58,11 +58,11 @@ private:
     // Lets the user pick a new colour for one swatch.
     void PickColor(TVelaRect& swatch);
 
-    TMainForm& m_mainForm;
+    std::function<void()> m_applyTheme;
 };
 
 // Set while a configuration dialog exists.
 extern TConfigurationForm* ConfigurationForm;
 
 // The configuration command: a new dialog each time, shown modally and destroyed when it closes.
-void ShowConfiguration(TMainForm& mainForm);
+void ShowConfiguration(std::function<void()> applyTheme);

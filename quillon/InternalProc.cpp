@@ -8,29 +8,26 @@
 #include "DocumentNames.h"
 #include "Exception.h"
 #include "FileName.h"
-#include "MainFormUnit.h"
+#include "Forms.h"
 #include "ProgramFiles.h"
 #include "Progress.h"
 #include "RecoveryUnit.h"
 #include "Settings.h"
 #include "Shell.h"
+#include "TextArea.h"
 #include "TextBuffer.h"
 
 #include <QFileInfo>
 
 #include <optional>
 
-QString CurrentFileName;
-TextFileFormat CurrentFileFormat = TextFileFormat::NewDocument();
-FileIdentity CurrentFileIdentity;
-
 namespace {
 
 // Whether to write over a file that another program changed since the document last read or
 // wrote it: the user decides, knowing that those changes would be lost.
-bool MayOverwriteChanges(const QString& name) {
+bool MayOverwriteChanges(const TDocument& doc, const QString& name) {
     const FileIdentity now = IdentityOf(name);
-    if (!CurrentFileIdentity.exists || !now.exists || now == CurrentFileIdentity)
+    if (!doc.Identity.exists || !now.exists || now == doc.Identity)
         return true;
     return MessageDlg(QStringLiteral("文件 %1 已被其他程序修改。\n保存将覆盖这些修改,仍然保存吗?")
                           .arg(name),
@@ -40,9 +37,9 @@ bool MayOverwriteChanges(const QString& name) {
 
 // The format to write in: the document's own, or UTF-8 once the user agrees to it because the
 // old encoding cannot hold every character; nothing when they do not.
-std::optional<TextFileFormat> FormatToWrite(TMainForm& form) {
-    TextFileFormat format = CurrentFileFormat;
-    if (CanEncode(form.AreaTesto.Buffer(), format))
+std::optional<TextFileFormat> FormatToWrite(const TDocument& doc) {
+    TextFileFormat format = doc.Format;
+    if (CanEncode(doc.Text.Buffer(), format))
         return format;
     if (MessageDlg(QStringLiteral("文件原来的编码无法保存文档中的某些字符。\n要以 UTF-8 "
                                   "编码保存吗?文件中其他的非 ASCII 字符也将改写为 UTF-8。"),
@@ -56,39 +53,38 @@ std::optional<TextFileFormat> FormatToWrite(TMainForm& form) {
 
 // Writes the whole text to the file, in the format the document came with and with every line
 // end as the buffer keeps it. False when the user stopped it at one of the questions.
-bool WriteDocument(TMainForm& form, const QString& name) {
-    std::optional<TextFileFormat> format = FormatToWrite(form);
+bool WriteDocument(TDocument& doc, const QString& name) {
+    std::optional<TextFileFormat> format = FormatToWrite(doc);
     if (!format)
         return false;
     TProgress progress(QStringLiteral("正在保存 %1").arg(name), false);
-    SaveTextFile(name, form.AreaTesto.Buffer(), *format, nullptr, TextFileBlockSize,
+    SaveTextFile(name, doc.Text.Buffer(), *format, nullptr, TextFileBlockSize,
                  [&progress](qint64 done, qint64 total) { progress.Step(done, total); });
-    CurrentFileFormat = std::move(*format);
-    CurrentFileIdentity = IdentityOf(name);
-    JournalFileDocument(name, CurrentFileIdentity);
+    doc.Format = std::move(*format);
+    doc.Identity = IdentityOf(name);
+    JournalFileDocument(name, doc.Identity);
     return true;
 }
 
 } // namespace
 
-void SetDocumentName(TMainForm& form, const QString& name) {
-    CurrentFileName = name;
-    const QString shown = FileNameForDisplay(name);
-    form.FnameLab.SetCaption(docnames::FileNamePart(shown));
-    form.SetCaption(docnames::Caption(shown, Application()->Title()));
+void SetDocumentName(TDocument& doc, const QString& name) {
+    doc.FileName = name;
+    if (doc.OnNameChange)
+        doc.OnNameChange(name);
 }
 
-void ClearDocument(TMainForm& form) {
-    SetDocumentName(form, UntitledName);
-    CurrentFileFormat = TextFileFormat::NewDocument();
-    CurrentFileIdentity = {};
-    form.AreaTesto.Buffer().SetDefaultLineEnd(CurrentFileFormat.lineEnd);
-    form.AreaTesto.Clear();
-    form.AreaTesto.SetModified(false);
+void ClearDocument(TDocument& doc) {
+    SetDocumentName(doc, UntitledName);
+    doc.Format = TextFileFormat::NewDocument();
+    doc.Identity = {};
+    doc.Text.Buffer().SetDefaultLineEnd(doc.Format.lineEnd);
+    doc.Text.Clear();
+    doc.Text.SetModified(false);
     JournalNewDocument();
 }
 
-void LoadDocument(TMainForm& form, const QString& name) {
+void LoadDocument(TDocument& doc, const QString& name) {
     if (!IdentityOf(name).exists) {
         MessageDlg(QStringLiteral("没有发现文件   %1").arg(name), TMsgDlgType::mtWarning,
                    {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbOK);
@@ -108,21 +104,21 @@ void LoadDocument(TMainForm& form, const QString& name) {
     } catch (const EAbort&) {
         return;
     }
-    form.AreaTesto.Buffer().Adopt(loaded);
-    CurrentFileFormat = std::move(format);
-    CurrentFileIdentity = identity;
-    SetDocumentName(form, name);
+    doc.Text.Buffer().Adopt(loaded);
+    doc.Format = std::move(format);
+    doc.Identity = identity;
+    SetDocumentName(doc, name);
     JournalFileDocument(name, identity);
 }
 
-bool AskSaveChanges(TMainForm& form) {
+bool AskSaveChanges(TDocument& doc) {
     switch (MessageDlg(QStringLiteral("保存改变吗?"), TMsgDlgType::mtConfirmation,
                        {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel},
                        TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel)) {
     case TModalResult::mrYes:
         // A save the user gave up (the file dialog, a question) keeps the document.
-        SaveDocument(form);
-        return !form.AreaTesto.Modified();
+        SaveDocument(doc);
+        return !doc.Text.Modified();
     case TModalResult::mrNo:
         return true;
     default:
@@ -130,59 +126,59 @@ bool AskSaveChanges(TMainForm& form) {
     }
 }
 
-void NewDocument(TMainForm& form) {
-    if (form.AreaTesto.Modified() && !AskSaveChanges(form))
+void NewDocument(TDocument& doc) {
+    if (doc.Text.Modified() && !AskSaveChanges(doc))
         return;
-    ClearDocument(form);
-    form.AreaTesto.SetFocus();
-    form.AreaTesto.SetModified(false);
+    ClearDocument(doc);
+    doc.Text.SetFocus();
+    doc.Text.SetModified(false);
 }
 
-void OpenDocument(TMainForm& form) {
-    if (form.AreaTesto.Modified() && !AskSaveChanges(form))
+void OpenDocument(TDocument& doc) {
+    if (doc.Text.Modified() && !AskSaveChanges(doc))
         return;
-    if (!form.FileApri.Execute())
+    if (!doc.OpenDialog.Execute())
         return;
-    LoadDocument(form, form.FileApri.FileName);
-    form.AreaTesto.SetFocus();
-    form.AreaTesto.SetReadOnly(form.FileApri.Options & ofReadOnly);
-    form.AreaTesto.SetModified(false);
+    LoadDocument(doc, doc.OpenDialog.FileName);
+    doc.Text.SetFocus();
+    doc.Text.SetReadOnly(doc.OpenDialog.Options & ofReadOnly);
+    doc.Text.SetModified(false);
 }
 
-void SaveDocument(TMainForm& form) {
-    if (CurrentFileName == UntitledName) {
-        SaveDocumentAs(form);
+void SaveDocument(TDocument& doc) {
+    if (doc.FileName == UntitledName) {
+        SaveDocumentAs(doc);
         return;
     }
-    if (!MayOverwriteChanges(CurrentFileName) || !WriteDocument(form, CurrentFileName))
+    const QString name = doc.FileName;
+    if (!MayOverwriteChanges(doc, name) || !WriteDocument(doc, name))
         return;
-    form.AreaTesto.SetModified(false);
+    doc.Text.SetModified(false);
 }
 
-void SaveDocumentAs(TMainForm& form) {
-    if (!form.FileSalva.Execute())
+void SaveDocumentAs(TDocument& doc) {
+    if (!doc.SaveDialog.Execute())
         return;
-    const QString name = docnames::WithDefaultExtension(form.FileSalva.FileName);
+    const QString name = docnames::WithDefaultExtension(doc.SaveDialog.FileName);
     if (QFileInfo::exists(name) &&
         MessageDlg(QStringLiteral("OK to overwrite %1").arg(name), TMsgDlgType::mtConfirmation,
                    {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, TMsgDlgBtn::mbYes,
                    TMsgDlgBtn::mbNo) != TModalResult::mrYes)
         return;
-    if (!WriteDocument(form, name))
+    if (!WriteDocument(doc, name))
         return;
-    SetDocumentName(form, name);
-    form.AreaTesto.SetModified(false);
+    SetDocumentName(doc, name);
+    doc.Text.SetModified(false);
 }
 
-void ExitProgram(TMainForm& form) {
-    form.Close();
+void ExitProgram(TForm& window) {
+    window.Close();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Date and time
 
-void InsertDate(TMainForm& form, int choice) {
-    TTextArea& area = form.AreaTesto;
+void InsertDate(TTextArea& area, int choice) {
     area.Select(area.SelStart(), 0);
     area.SetSelText(dates::DateText(choice, QDateTime::currentDateTime(), QLocale::system()));
 }
@@ -190,7 +186,7 @@ void InsertDate(TMainForm& form, int choice) {
 // ---------------------------------------------------------------------------------------------
 // Help and switches
 
-void ShowHelp(TMainForm&) {
+void ShowHelp() {
     const QString page = ProgramFiles::DocumentDir() + QStringLiteral("/Quillon.html");
     if (QFileInfo(page).isFile())
         Shell::Open(page);
@@ -198,64 +194,76 @@ void ShowHelp(TMainForm&) {
         Application()->MessageBox(QStringLiteral("File not found: ") + page);
 }
 
-void ToggleWordWrap(TMainForm& form) {
-    WrapText = !WrapText;
-    ApplyWordWrap(form);
-}
+namespace {
 
-void ApplyWordWrap(TMainForm& form) {
-    form.AreaTesto.SetWordWrap(WrapText);
-    DrawInfoAreas(form);
-}
-
-void ToggleSounds(TMainForm& form) {
-    SoundsOn = !SoundsOn;
-    DrawInfoAreas(form);
-}
-
-void DrawInfoAreas(TMainForm& form) {
-    constexpr TColor on = 0x00FFFF, off = 0x008000;
+void DrawSwitch(TImage& indicator, const QString& caption, bool on) {
     // In the screen's depth: sixteen bits would turn the off green (0, 128, 0) into (0, 130, 0).
     TBitmap bitmap(200, 42);
     TCanvas& cv = bitmap.Canvas();
     cv.Font.Name = QStringLiteral("Vela TNG Monitors");
     cv.Font.SetSize(10);
-    const auto draw = [&](TImage& image, const QString& caption, bool switchOn) {
-        cv.Brush.Color = clBlack;
-        cv.Pen.Color = clBlack;
-        cv.Rectangle(0, 0, 200, 42);
-        cv.Font.Color = switchOn ? on : off;
-        cv.TextOut(3, 1, caption);
-        image.PictureCanvas().Draw(0, 0, bitmap);
-    };
-    draw(form.InfoArea1, QStringLiteral("自动换行"), WrapText);
-    draw(form.InfoArea2, QStringLiteral("音响效果"), SoundsOn);
+    cv.Brush.Color = clBlack;
+    cv.Pen.Color = clBlack;
+    cv.Rectangle(0, 0, 200, 42);
+    cv.Font.Color = on ? TColor(0x00FFFF) : TColor(0x008000);
+    cv.TextOut(3, 1, caption);
+    indicator.PictureCanvas().Draw(0, 0, bitmap);
+}
+
+void DrawWrapIndicator(TImage& indicator) {
+    DrawSwitch(indicator, QStringLiteral("自动换行"), WrapText);
+}
+
+void DrawSoundsIndicator(TImage& indicator) {
+    DrawSwitch(indicator, QStringLiteral("音响效果"), SoundsOn);
+}
+
+} // namespace
+
+void ToggleWordWrap(TTextArea& area, TImage& indicator) {
+    WrapText = !WrapText;
+    ApplyWordWrap(area, indicator);
+}
+
+void ApplyWordWrap(TTextArea& area, TImage& indicator) {
+    area.SetWordWrap(WrapText);
+    DrawWrapIndicator(indicator);
+}
+
+void ToggleSounds(TImage& indicator) {
+    SoundsOn = !SoundsOn;
+    DrawSoundsIndicator(indicator);
+}
+
+void DrawInfoAreas(TImage& wrapIndicator, TImage& soundsIndicator) {
+    DrawWrapIndicator(wrapIndicator);
+    DrawSoundsIndicator(soundsIndicator);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Edit commands
 
-void EditUndo(TMainForm& form) {
-    form.AreaTesto.Undo();
+void EditUndo(TTextArea& area) {
+    area.Undo();
 }
 
-void EditCut(TMainForm& form) {
-    Clipboard::SetAsText(form.AreaTesto.SelText());
-    form.AreaTesto.SetSelText(QString());
+void EditCut(TTextArea& area) {
+    Clipboard::SetAsText(area.SelText());
+    area.SetSelText(QString());
 }
 
-void EditCopy(TMainForm& form) {
-    Clipboard::SetAsText(form.AreaTesto.SelText());
+void EditCopy(TTextArea& area) {
+    Clipboard::SetAsText(area.SelText());
 }
 
-void EditPaste(TMainForm& form) {
-    form.AreaTesto.SetSelText(Clipboard::AsText());
+void EditPaste(TTextArea& area) {
+    area.SetSelText(Clipboard::AsText());
 }
 
-void EditDelete(TMainForm& form) {
-    form.AreaTesto.SetSelText(QString());
+void EditDelete(TTextArea& area) {
+    area.SetSelText(QString());
 }
 
-void EditSelectAll(TMainForm& form) {
-    form.AreaTesto.SelectAll();
+void EditSelectAll(TTextArea& area) {
+    area.SelectAll();
 }

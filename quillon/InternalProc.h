@@ -1,50 +1,74 @@
 #pragma once
 // The document and the commands that act on it: new, open, save, save as, the save-changes
 // question and exit; and the edit commands shared by the menu, the pop-up menu and the keyboard.
+// Each command is given the pieces it works on; the main window owns them and wires the commands
+// to its buttons and keys.
 
 #include "TextFile.h"
 
 #include <QString>
 
-class TMainForm;
+#include <functional>
+
+class TForm;
+class TImage;
+class TOpenDialog;
+class TSaveDialog;
+class TTextArea;
 
 // The marker of a document that has no file yet.
 inline const QString UntitledName = QStringLiteral("无标题");
 
-// Full path of the document's file, or UntitledName. Written only by SetDocumentName.
-extern QString CurrentFileName;
-// How the document's file was written (encoding, byte-order mark, line ends); a new document
-// gets the format of a new file.
-extern TextFileFormat CurrentFileFormat;
-// The file as it was when the document last read or wrote it; a save first checks that no other
-// program changed it since.
-extern FileIdentity CurrentFileIdentity;
+// The one document of the window: its text (the text area's buffer), the file it belongs to,
+// and the dialogs that ask the user for a file.
+struct TDocument {
+    TDocument(TTextArea& text, TOpenDialog& openDialog, TSaveDialog& saveDialog)
+        : Text(text), OpenDialog(openDialog), SaveDialog(saveDialog) {}
 
-void SetDocumentName(TMainForm& form, const QString& name);
-void ClearDocument(TMainForm& form);
-void LoadDocument(TMainForm& form, const QString& name);
+    TTextArea& Text;
+    TOpenDialog& OpenDialog;
+    TSaveDialog& SaveDialog;
+
+    // Full path of the document's file, or UntitledName. Written only by SetDocumentName.
+    QString FileName = UntitledName;
+    // How the document's file was written (encoding, byte-order mark, line ends); a new
+    // document gets the format of a new file.
+    TextFileFormat Format = TextFileFormat::NewDocument();
+    // The file as it was when the document last read or wrote it; a save first checks that no
+    // other program changed it since.
+    FileIdentity Identity;
+
+    // Shows the document's name wherever the window shows it; called with every new name.
+    std::function<void(const QString& name)> OnNameChange;
+};
+
+void SetDocumentName(TDocument& doc, const QString& name);
+void ClearDocument(TDocument& doc);
+void LoadDocument(TDocument& doc, const QString& name);
 // The save-changes question: true means go on, false means stop.
-bool AskSaveChanges(TMainForm& form);
-void NewDocument(TMainForm& form);
-void OpenDocument(TMainForm& form);
-void SaveDocument(TMainForm& form);
-void SaveDocumentAs(TMainForm& form);
-void ExitProgram(TMainForm& form);
+bool AskSaveChanges(TDocument& doc);
+void NewDocument(TDocument& doc);
+void OpenDocument(TDocument& doc);
+void SaveDocument(TDocument& doc);
+void SaveDocumentAs(TDocument& doc);
+void ExitProgram(TForm& window);
 
 // Writes the current date and time in format `choice` (1 to 6) at the start of the selection.
-void InsertDate(TMainForm& form, int choice);
+void InsertDate(TTextArea& area, int choice);
 
 // Opens the help page beside the program, or says that it is missing.
-void ShowHelp(TMainForm& form);
-// The two switches and their indicators at the top of the window.
-void ToggleWordWrap(TMainForm& form);
-void ApplyWordWrap(TMainForm& form);
-void ToggleSounds(TMainForm& form);
-void DrawInfoAreas(TMainForm& form);
+void ShowHelp();
 
-void EditUndo(TMainForm& form);
-void EditCut(TMainForm& form);
-void EditCopy(TMainForm& form);
-void EditPaste(TMainForm& form);
-void EditDelete(TMainForm& form);
-void EditSelectAll(TMainForm& form);
+// The two switches at the top of the window (settings WrapText and SoundsOn) and their
+// indicators.
+void ToggleWordWrap(TTextArea& area, TImage& indicator);
+void ApplyWordWrap(TTextArea& area, TImage& indicator);
+void ToggleSounds(TImage& indicator);
+void DrawInfoAreas(TImage& wrapIndicator, TImage& soundsIndicator);
+
+void EditUndo(TTextArea& area);
+void EditCut(TTextArea& area);
+void EditCopy(TTextArea& area);
+void EditPaste(TTextArea& area);
+void EditDelete(TTextArea& area);
+void EditSelectAll(TTextArea& area);

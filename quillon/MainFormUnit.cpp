@@ -1,12 +1,14 @@
 #include "MainFormUnit.h"
 
+#include "AboutFormUnit.h"
 #include "BvutilsCalls.h"
+#include "ConfigurationFormUnit.h"
+#include "DocumentNames.h"
 #include "FileName.h"
 
 #include "Application.h"
-#include "InternalProc.h"
 #include "POPMenuUnit.h"
-#include "ProgramFunction.h"
+#include "PrintUnit.h"
 #include "Progress.h"
 #include "RecoveryUnit.h"
 #include "SearchReplace.h"
@@ -43,8 +45,8 @@ void SetBarColor(TShape& bar, TColor c) {
 } // namespace
 
 TMainForm::TMainForm() {
-    m_menuButtons = {&VelaButton1, &VelaButton2, &VelaButton3, &VelaButton4, &VelaButton5,
-                     &VelaButton6, &VelaButton7, &VelaButton8, &VelaButton9, &VelaButton10};
+    Menu.Buttons = {&VelaButton1, &VelaButton2, &VelaButton3, &VelaButton4, &VelaButton5,
+                    &VelaButton6, &VelaButton7, &VelaButton8, &VelaButton9, &VelaButton10};
     SetCaption(QStringLiteral("Quillon"));
     SetThemedFrame();
     SetClientSize(559, 374);
@@ -62,6 +64,9 @@ TMainForm::TMainForm() {
     FileSalva.Options = ofHideReadOnly; // no overwrite question of its own, no added extension
     BuildLayout();
     ConnectEvents();
+    // Before the document is read: a message box there runs events that may reach for them.
+    POPMenu = std::make_unique<TPOPMenu>([this](menu::Command c) { RunCommand({c}); });
+    AboutForm = std::make_unique<TAboutForm>();
     FormCreate();
 }
 
@@ -118,7 +123,7 @@ void TMainForm::BuildLayout() {
     InfoArea2.SetCursor(TCursor::crHandPoint);
 
     // Bottom panel: designed open; the show step closes it.
-    DialogContainer.SetHeight(kPanelHeight);
+    DialogContainer.SetHeight(kDialogContainerHeight);
     DialogContainer.SetAlign(TAlign::alBottom);
     VelaRect1.SetBounds(8, 24, 81, 89);
     PlaceJoiner(VelaJoiner5, 8, 4, TJStyle::stDownRight);
@@ -191,6 +196,7 @@ void TMainForm::BuildSearchPages() {
 }
 
 void TMainForm::ConnectEvents() {
+    Document.OnNameChange = [this](const QString& name) { ShowDocumentName(name); };
     OnShow = [this](TObject*) { FormShow(); };
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
     OnDropFiles = [this](const QStringList& files) { FormDropFiles(files); };
@@ -263,7 +269,7 @@ void TMainForm::ApplyTheme() {
     for (TVelaButton* b : {&MinimButt, &MaxNormButt, &Closebutt})
         b->SetNColor(InterfaceColor2);
 
-    std::vector<TVelaButton*> themed(m_menuButtons.begin(), m_menuButtons.end());
+    std::vector<TVelaButton*> themed(Menu.Buttons.begin(), Menu.Buttons.end());
     themed.insert(themed.end(),
                   {&SearchButton, &SearchCloseBut, &SRSearch, &SRReplace, &SRReplaceAll, &SRClose});
     for (TVelaButton* b : themed)
@@ -295,19 +301,20 @@ void TMainForm::FormCreate() {
     Application()->SetTitle(QStringLiteral("Quillon " QUILLON_VERSION));
     // Without the sound library the program says so once and runs on silently.
     Application()->Guarded([] { LoadSoundLibrary(); });
-    EnterMenuLevel(*this, 0);
+    EnterMenuLevel(Menu, 0);
     // An untitled document unless the first argument names a file we can read; a path that does
     // not exist gives no message.
-    ClearDocument(*this);
+    ClearDocument(Document);
     // The name is taken as the bytes it was given in: it need not be UTF-8.
     const QString arg = FileNameFromBytes(Application()->ParamBytes(1));
     if (!arg.isEmpty() && IdentityOf(arg).exists && !IsFolder(arg))
-        Application()->Guarded([&] { LoadDocument(*this, AbsoluteFileName(arg)); });
+        Application()->Guarded([&] { LoadDocument(Document, AbsoluteFileName(arg)); });
     AreaTesto.SetModified(false);
     LayoutFrame();
     Application()->Guarded([] { LoadSettings(); });
     AreaTesto.SetModified(false);
-    ApplyWordWrap(*this);
+    ApplyWordWrap(AreaTesto, InfoArea1);
+    DrawInfoAreas(InfoArea1, InfoArea2);
 }
 
 void TMainForm::FormShow() {
@@ -325,9 +332,9 @@ void TMainForm::FormShow() {
 void TMainForm::FormDropFiles(const QStringList& files) {
     const auto file = std::find_if(files.begin(), files.end(),
                                    [](const QString& f) { return !QFileInfo(f).isDir(); });
-    if (file == files.end() || (AreaTesto.Modified() && !AskSaveChanges(*this)))
+    if (file == files.end() || (AreaTesto.Modified() && !AskSaveChanges(Document)))
         return;
-    LoadDocument(*this, *file);
+    LoadDocument(Document, *file);
     AreaTesto.SetFocus();
     AreaTesto.SetReadOnly(false);
     AreaTesto.SetModified(false);
@@ -336,7 +343,7 @@ void TMainForm::FormDropFiles(const QStringList& files) {
 void TMainForm::FormCloseQuery(bool& canClose) {
     // An end asked for from outside keeps the changes in the journal instead of asking.
     if (AreaTesto.Modified() && !EndingOnRequest())
-        canClose = AskSaveChanges(*this);
+        canClose = AskSaveChanges(Document);
 }
 
 void TMainForm::FormClose(TCloseAction&) {
@@ -404,7 +411,7 @@ void TMainForm::AreaTestoKeyUp(uint16_t& key, TShiftState shift) {
 }
 
 void TMainForm::AreaTestoMouseUp(TMouseButton button, int x, int y) {
-    if (button != TMouseButton::mbRight || !POPMenu)
+    if (button != TMouseButton::mbRight)
         return;
     // The menu's corner one pixel left of and above the pointer; it may reach past the screen.
     const TPoint at = AreaTesto.ClientToScreen({x, y});
@@ -436,63 +443,22 @@ void TMainForm::FormKeyPress(char16_t& key) {
 }
 
 void TMainForm::FormDeactivate() {
-    if (POPMenu && !POPMenu->Active())
+    if (!POPMenu->Active())
         POPMenu->HideForm();
 }
 
 void TMainForm::HandleCtrlShortcut(uint16_t key) {
-    uint8_t c = key & 0xFF;
+    const uint8_t c = key & 0xFF;
     if (c > 32)
         PlayEffect(QStringLiteral("beep"), false);
-    if (c >= 'a' && c <= 'z')
-        c = static_cast<uint8_t>(c - 'a' + 'A');
-    switch (c) {
-    case 'A':
-        SaveDocumentAs(*this);
-        break;
-    case 'C':
-        EditCopy(*this);
-        break;
-    case 'E':
-        ToggleSounds(*this);
-        break;
-    case 'F':
-        ShowSearchPanel();
-        break;
-    case 'N':
-        NewDocument(*this);
-        break;
-    case 'O':
-        OpenDocument(*this);
-        break;
-    case 'Q':
-        ExitProgram(*this);
-        break;
-    case 'R':
-        ShowReplacePanel();
-        break;
-    case 'S':
-        SaveDocument(*this);
-        break;
-    case 'V':
-        EditPaste(*this);
-        break;
-    case 'W':
-        ToggleWordWrap(*this);
-        break;
-    case 'X':
-        EditCut(*this);
-        break;
-    default:
-        break;
-    }
+    RunCommand({menu::ShortcutCommand(c)});
 }
 
 void TMainForm::InfoArea1Click() {
-    ToggleWordWrap(*this);
+    RunCommand({menu::Command::ToggleWordWrap});
 }
 void TMainForm::InfoArea2Click() {
-    ToggleSounds(*this);
+    RunCommand({menu::Command::ToggleSounds});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,7 +470,7 @@ void TMainForm::ShowPanelPage(TTabSheet& page, TEdit& searchText) {
         searchText.SetText(AreaTesto.SelText());
     SearchTextChanged = false;
     Botarea.SetActivePage(&page);
-    ShowDialogContainer(*this, true);
+    ShowDialogContainer(true);
 }
 
 void TMainForm::ShowSearchPanel() {
@@ -553,7 +519,7 @@ void TMainForm::SRReplaceClick() {
     AreaTesto.SetSelText(ttr.Text());
     // As a click on the first slot: at the search level that is "查找", so after a replacement
     // the panel turns to the search page to find the next one.
-    RunMenuCommand(*this, 1);
+    RunMenuCommand(1);
 }
 
 void TMainForm::SRReplaceAllClick() {
@@ -572,10 +538,10 @@ void TMainForm::SRReplaceAllClick() {
 }
 
 void TMainForm::SearchCloseButClick() {
-    ShowDialogContainer(*this, false);
+    ShowDialogContainer(false);
 }
 void TMainForm::SRCloseClick() {
-    ShowDialogContainer(*this, false);
+    ShowDialogContainer(false);
 }
 void TMainForm::TTSChange() {
     SearchTextChanged = true;
@@ -585,37 +551,133 @@ void TMainForm::TTSChange() {
 // Menu column
 
 void TMainForm::VelaButton1Click() {
-    RunMenuCommand(*this, 1);
+    RunMenuCommand(1);
 }
 void TMainForm::VelaButton2Click() {
-    RunMenuCommand(*this, 2);
+    RunMenuCommand(2);
 }
 void TMainForm::VelaButton3Click() {
-    RunMenuCommand(*this, 3);
+    RunMenuCommand(3);
 }
 void TMainForm::VelaButton4Click() {
-    RunMenuCommand(*this, 4);
+    RunMenuCommand(4);
 }
 void TMainForm::VelaButton5Click() {
-    RunMenuCommand(*this, 5);
+    RunMenuCommand(5);
 }
 void TMainForm::VelaButton6Click() {
-    RunMenuCommand(*this, 6);
+    RunMenuCommand(6);
 }
 void TMainForm::VelaButton7Click() {
-    RunMenuCommand(*this, 7);
+    RunMenuCommand(7);
 }
 void TMainForm::VelaButton8Click() {
-    RunMenuCommand(*this, 8);
+    RunMenuCommand(8);
 }
 // No level has nine entries, so the ninth slot is never shown; were it clicked it would go back.
 void TMainForm::VelaButton9Click() {
-    RunMenuCommand(*this, 0);
+    RunMenuCommand(0);
 }
 void TMainForm::VelaButton10Click() {
-    RunMenuCommand(*this, 0);
+    RunMenuCommand(0);
 }
 
 void TMainForm::VelaButton1MouseEnter() {
     PlayEffect(QStringLiteral("popup2"), false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TMainForm::RunMenuCommand(int slot) {
+    PlayEffect(QStringLiteral("EXEC"), false);
+    RunCommand(menu::ActionOf(menu::CodeOf(slot, Menu.Level)));
+}
+
+void TMainForm::ShowDialogContainer(bool open) {
+    ::ShowDialogContainer(DialogContainer, Menu, open);
+}
+
+void TMainForm::ShowDocumentName(const QString& name) {
+    const QString shown = FileNameForDisplay(name);
+    FnameLab.SetCaption(docnames::FileNamePart(shown));
+    SetCaption(docnames::Caption(shown, Application()->Title()));
+}
+
+void TMainForm::RunCommand(const menu::Action& action) {
+    using menu::Command;
+    switch (action.command) {
+    case Command::EnterLevel:
+        EnterMenuLevel(Menu, action.level);
+        break;
+    case Command::NewDocument:
+        NewDocument(Document);
+        break;
+    case Command::OpenDocument:
+        OpenDocument(Document);
+        break;
+    case Command::SaveDocument:
+        SaveDocument(Document);
+        break;
+    case Command::SaveDocumentAs:
+        SaveDocumentAs(Document);
+        break;
+    case Command::PrintDocument:
+        PrintDocument(*this, Document);
+        break;
+    case Command::PrinterSetup:
+        PrinterSetup(*this);
+        break;
+    case Command::ShowConfiguration:
+        ShowConfiguration([this] { ApplyTheme(); });
+        break;
+    case Command::ExitProgram:
+        ExitProgram(*this);
+        break;
+    case Command::EditUndo:
+        EditUndo(AreaTesto);
+        break;
+    case Command::EditCut:
+        EditCut(AreaTesto);
+        break;
+    case Command::EditCopy:
+        EditCopy(AreaTesto);
+        break;
+    case Command::EditPaste:
+        EditPaste(AreaTesto);
+        break;
+    case Command::EditDelete:
+        EditDelete(AreaTesto);
+        break;
+    case Command::EditSelectAll:
+        EditSelectAll(AreaTesto);
+        break;
+    case Command::ShowSearchPanel:
+        ShowSearchPanel();
+        break;
+    case Command::ShowReplacePanel:
+        ShowReplacePanel();
+        break;
+    case Command::ShowHelp:
+        ShowHelp();
+        break;
+    case Command::ShowAboutForm:
+        AboutForm->ShowModal();
+        break;
+    case Command::BAboutBox:
+        // The box runs in a thread of the library's own; this returns at once.
+        BAboutBox(0);
+        break;
+    case Command::InsertDate:
+        InsertDate(AreaTesto, action.choice);
+        break;
+    case Command::ToggleWordWrap:
+        ToggleWordWrap(AreaTesto, InfoArea1);
+        break;
+    case Command::ToggleSounds:
+        ToggleSounds(InfoArea2);
+        break;
+    case Command::None:
+        break;
+    }
 }

@@ -2,16 +2,25 @@
 // The main window: a black window framed by coloured bars and joiners, the button column of the
 // panel menu on the left, the text area in the middle and the bottom panel for search and
 // replace. Components are declared in layout order; each region's list is in drawing order.
+// The window owns the document, the menu column's state and the two windows that serve it (the
+// pop-up edit menu and the about form), and wires every command to them: a click, a key or a
+// pop-up row becomes a menu::Action, which RunCommand carries out.
 
 #include "Controls.h"
 #include "Dialogs.h"
 #include "Edit.h"
 #include "Forms.h"
+#include "InternalProc.h"
+#include "MenuTable.h"
 #include "Placement.h"
+#include "ProgramFunction.h"
 #include "TextArea.h"
 #include "VelaComponents.h"
 
-#include <array>
+#include <memory>
+
+class TAboutForm;
+class TPOPMenu;
 
 class TMainForm : public TForm {
 public:
@@ -37,9 +46,8 @@ public:
     TVelaButton Closebutt{&Panelboh};
     TImage InfoArea2{&Panelboh};
 
-    // ---- Bottom panel (search and replace), lowest region; kPanelHeight while open
+    // ---- Bottom panel (search and replace), lowest region; kDialogContainerHeight while open
     TPanel DialogContainer{this};
-    static constexpr int kPanelHeight = 144;
     TVelaRect VelaRect1{&DialogContainer};
     TVelaJoiner VelaJoiner5{&DialogContainer};
     TShape Hline5{&DialogContainer};
@@ -91,8 +99,24 @@ public:
     TFormPlacement FormPlacement1{*this, QStringLiteral("TMainForm")};
     TWindowHook RxWindowHook1{*this};
 
+    // ---- State
+    TDocument Document{AreaTesto, FileApri, FileSalva};
+    TPanelMenu Menu;
+    // Made after the window itself, in this order; they live as long as it does.
+    std::unique_ptr<TPOPMenu> POPMenu;
+    std::unique_ptr<TAboutForm> AboutForm;
+
     // The menu buttons by number, 1 to 10.
-    TVelaButton& MenuButton(int k) { return *m_menuButtons.at(k - 1); }
+    TVelaButton& MenuButton(int k) { return Menu.Button(k); }
+
+    // Every command, whether it comes from a menu slot, a Ctrl shortcut, a pop-up row or a
+    // switch indicator.
+    void RunCommand(const menu::Action& action);
+    // A click on a menu slot (1 to 9) or on Back (0): the command of its code at the current
+    // level.
+    void RunMenuCommand(int slot);
+    // Opens the bottom panel (the column empties) or closes it (the current level comes back).
+    void ShowDialogContainer(bool open);
 
     // Theme and layout.
     void ApplyTheme();
@@ -163,5 +187,6 @@ private:
     void ShowPanelPage(TTabSheet& page, TEdit& searchText);
     void InformBelowWindow(const QString& message);
     void ConnectEvents();
-    std::array<TVelaButton*, 10> m_menuButtons{};
+    // The name in the caption and the file-name label.
+    void ShowDocumentName(const QString& name);
 };

@@ -1,17 +1,18 @@
 #pragma once
 // The pop-up edit menu: a small borderless window with a column of six themed buttons that run
-// the edit commands on the main window's text area, then hide the menu.
+// the edit commands (the menu table's pop-up rows), then hide the menu. The main window owns it
+// and is the one that runs the commands.
 
 #include "Forms.h"
+#include "MenuTable.h"
 #include "VelaComponents.h"
 
-#include <array>
-
-class TMainForm;
+#include <functional>
 
 class TPOPMenu : public TForm {
 public:
-    explicit TPOPMenu(TMainForm& mainForm);
+    using TRunCommand = std::function<void(menu::Command)>;
+    explicit TPOPMenu(TRunCommand run);
     ~TPOPMenu() override;
 
     TVelaButton Undobutton{this};
@@ -21,19 +22,11 @@ public:
     TVelaButton DeleteButton{this};
     TVelaButton Selectallbutton{this};
 
-    void UndobuttonClick();
-    void CopybuttonClick();
-    void CutButtonClick();
-    void PastebuttonClick();
-    void DeleteButtonClick();
-    void SelectallbuttonClick();
     void UndobuttonMouseEnter();
     void FormDeactivate();
 
 private:
-    // Runs one edit command from the menu, then hides it.
-    void RunAndHide(void (*command)(TMainForm&));
-    TMainForm& m_mainForm;
+    // Runs the command of one row, then hides the menu.
+    void RunAndHide(menu::Command command);
+    TRunCommand m_run;
 };
-
-extern TPOPMenu* POPMenu;

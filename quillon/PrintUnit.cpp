@@ -1,10 +1,11 @@
 #include "PrintUnit.h"
 
 #include "BGraphics.h"
+#include "Forms.h"
 #include "InternalProc.h"
-#include "MainFormUnit.h"
 #include "PrintLayout.h"
 #include "Printer.h"
+#include "TextArea.h"
 #include "TextBuffer.h"
 
 namespace {
@@ -42,9 +43,8 @@ void DrawBody(TCanvas& canvas, const TRect& rect, QStringView text,
 
 } // namespace
 
-QStringList DocumentLines(TMainForm& form) {
+QStringList DocumentLines(const TextBuffer& buffer) {
     QStringList lines;
-    const TextBuffer& buffer = form.AreaTesto.Buffer();
     const qsizetype count = buffer.Length() == 0 ? 0 : buffer.LineCount();
     for (qsizetype i = 0; i < count; ++i)
         lines << buffer.Line(i);
@@ -82,14 +82,14 @@ void PrintLines(const QStringList& lines, const QString& title) {
     printer.EndDoc();
 }
 
-void PrintDocument(TMainForm& form) {
-    TPrintDialog dialog(&form);
+void PrintDocument(TForm& owner, const TDocument& doc) {
+    TPrintDialog dialog(&owner);
     if (!dialog.Execute())
         return;
-    PrintLines(DocumentLines(form), printlayout::Title(CurrentFileName));
+    PrintLines(DocumentLines(doc.Text.Buffer()), printlayout::Title(doc.FileName));
 }
 
-void PrinterSetup(TMainForm& form) {
-    TPrinterSetupDialog dialog(&form);
+void PrinterSetup(TForm& owner) {
+    TPrinterSetupDialog dialog(&owner);
     dialog.Execute();
 }

@@ -6,16 +6,19 @@
 #include <QString>
 #include <QStringList>
 
-class TMainForm;
+class TForm;
+class TextBuffer;
+struct TDocument;
 
-// The print dialog, then the document's lines as one job. A cancelled dialog prints nothing.
-void PrintDocument(TMainForm& form);
+// The print dialog (owned by `owner`), then the document's lines as one job. A cancelled dialog
+// prints nothing.
+void PrintDocument(TForm& owner, const TDocument& doc);
 // The page set-up dialog; what it chooses holds for the next print.
-void PrinterSetup(TMainForm& form);
+void PrinterSetup(TForm& owner);
 
-// The document's lines as the print job takes them: its paragraphs, without the empty line after
-// a final line break.
-QStringList DocumentLines(TMainForm& form);
+// The text's lines as the print job takes them: its paragraphs, without the empty line after a
+// final line break.
+QStringList DocumentLines(const TextBuffer& buffer);
 
 // Prints the lines as one job on Printer(), each page headed by the title and its number.
 void PrintLines(const QStringList& lines, const QString& title);

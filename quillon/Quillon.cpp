@@ -1,14 +1,9 @@
 #include "Quillon.h"
 
+#include "AboutFormUnit.h"
 #include "Application.h"
+#include "POPMenuUnit.h"
 #include "RecoveryUnit.h"
-
-TProgram::~TProgram() {
-    // Destroyed in the reverse order of creation.
-    AboutForm.reset();
-    POPMenu.reset();
-    MainForm.reset();
-}
 
 std::unique_ptr<TProgram> StartProgram(TApplication& app) {
     // Other programs may look for the mutex; this one never does, so a second copy runs like the
@@ -16,11 +11,10 @@ std::unique_ptr<TProgram> StartProgram(TApplication& app) {
     auto program = std::make_unique<TProgram>();
     app.SetTitle(QStringLiteral("Quillon"));
     program->MainForm = std::make_unique<TMainForm>();
-    app.RegisterForm(*program->MainForm);
-    program->POPMenu = std::make_unique<TPOPMenu>(*program->MainForm);
-    app.RegisterForm(*program->POPMenu);
-    program->AboutForm = std::make_unique<TAboutForm>();
-    app.RegisterForm(*program->AboutForm);
+    TMainForm& main = *program->MainForm;
+    app.RegisterForm(main);
+    app.RegisterForm(*main.POPMenu);
+    app.RegisterForm(*main.AboutForm);
     return program;
 }
 
@@ -28,10 +22,11 @@ int RunProgram(TApplication& app) {
     std::unique_ptr<TProgram> program;
     if (!app.Guarded([&] { program = StartProgram(app); }))
         return 1;
-    app.Guarded([&] { program->MainForm->ShowForm(); });
+    TMainForm& main = *program->MainForm;
+    app.Guarded([&] { main.ShowForm(); });
     app.Guarded([&] {
-        StartRecovery(*program->MainForm);
-        OfferRestore(*program->MainForm);
+        StartRecovery(main, main.Document);
+        OfferRestore(main.Document);
     });
     return app.Run();
 }

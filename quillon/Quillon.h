@@ -1,12 +1,10 @@
 #pragma once
 // The program's start: the named mutex, the application title, and the three windows that live
 // until the program ends, created in this order: the main window, the pop-up edit menu, the
-// about form.
+// about form (the main window makes and owns the other two).
 
-#include "AboutFormUnit.h"
 #include "MainFormUnit.h"
 #include "NamedMutex.h"
-#include "POPMenuUnit.h"
 
 #include <memory>
 
@@ -15,9 +13,6 @@ class TApplication;
 struct TProgram {
     TNamedMutex Mutex{QStringLiteral("BV2KQuillon")};
     std::unique_ptr<TMainForm> MainForm;
-    std::unique_ptr<TPOPMenu> POPMenu;
-    std::unique_ptr<TAboutForm> AboutForm;
-    ~TProgram();
 };
 
 // Steps after the application object is initialised, up to the message loop. The forms are

@@ -3,11 +3,12 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "DocumentNames.h"
+#include "Forms.h"
 #include "InternalProc.h"
 #include "Journal.h"
 #include "JournalWriter.h"
-#include "MainFormUnit.h"
 #include "Signals.h"
+#include "TextArea.h"
 #include "TextBuffer.h"
 #include "TextFile.h"
 
@@ -31,7 +32,8 @@ const QString kDeclined = QStringLiteral(".declined.qj");
 constexpr int kBackupDays = 7;
 
 struct Recovery {
-    TMainForm* form = nullptr;
+    TForm* window = nullptr;
+    TDocument* doc = nullptr;
     std::unique_ptr<JournalWriter> writer;
     int listener = 0;
     bool baseKnown = false;
@@ -88,21 +90,21 @@ bool SameBytes(const QString& path, const QByteArray& hash) {
     return !hash.isEmpty() && journal::HashFile(path) == hash;
 }
 
-bool Restore(TMainForm& form, const QString& journalPath, const journal::Contents& c) {
-    TextBuffer& buffer = form.AreaTesto.Buffer();
+bool Restore(TDocument& doc, const QString& journalPath, const journal::Contents& c) {
+    TextBuffer& buffer = doc.Text.Buffer();
     const journal::Header& h = c.header;
     const FileIdentity now = IdentityOf(h.path);
     const bool sameFile = h.fromFile && now.exists && now.size == h.size &&
                           now.modified == h.modified &&
                           (h.hash.isEmpty() || SameBytes(h.path, h.hash));
     if (!h.fromFile) {
-        ClearDocument(form);
+        ClearDocument(doc);
         if (!journal::Replay(buffer, c.edits))
             return false;
     } else if (sameFile) {
-        LoadDocument(form, h.path);
-        if (CurrentFileName != h.path || !journal::Replay(buffer, c.edits)) {
-            ClearDocument(form);
+        LoadDocument(doc, h.path);
+        if (doc.FileName != h.path || !journal::Replay(buffer, c.edits)) {
+            ClearDocument(doc);
             return false;
         }
     } else {
@@ -114,10 +116,10 @@ bool Restore(TMainForm& form, const QString& journalPath, const journal::Content
         LoadTextFile(h.path, old);
         if (!journal::Replay(old, c.edits))
             return false;
-        ClearDocument(form);
+        ClearDocument(doc);
         buffer.Insert(0, old.Text());
     }
-    form.AreaTesto.SetModified(true);
+    doc.Text.SetModified(true);
     // The document's own journal holds it all now; only then is the old one let go.
     FlushJournal();
     if (c.damage.isEmpty())
@@ -137,18 +139,18 @@ void StartCopyToRestore(const QString& journalPath) {
     process.startDetached();
 }
 
-bool HoldsNothing(TMainForm& form) {
-    return CurrentFileName == UntitledName && !form.AreaTesto.Modified() &&
-           form.AreaTesto.Buffer().Length() == 0;
+bool HoldsNothing(const TDocument& doc) {
+    return doc.FileName == UntitledName && !doc.Text.Modified() && doc.Text.Buffer().Length() == 0;
 }
 
 } // namespace
 
-void StartRecovery(TMainForm& form) {
+void StartRecovery(TForm& window, TDocument& doc) {
     const QString folder = StateFolder();
     if (folder.isEmpty() || g.writer)
         return;
-    g.form = &form;
+    g.window = &window;
+    g.doc = &doc;
     g.ending = false;
     g.writer = std::make_unique<JournalWriter>(folder);
     g.writer->OnError = [](const QString& message) {
@@ -160,18 +162,18 @@ void StartRecovery(TMainForm& form) {
             },
             Qt::QueuedConnection);
     };
-    TextBuffer& buffer = form.AreaTesto.Buffer();
+    TextBuffer& buffer = doc.Text.Buffer();
     g.listener = buffer.Subscribe([&buffer](const TextChange& c) { OnChange(buffer, c); });
-    if (CurrentFileName == UntitledName)
+    if (doc.FileName == UntitledName)
         JournalNewDocument();
     else
-        JournalFileDocument(CurrentFileName, CurrentFileIdentity);
-    if (form.AreaTesto.Modified())
+        JournalFileDocument(doc.FileName, doc.Identity);
+    if (doc.Text.Modified())
         g.baseKnown = false; // the changes so far are kept whole at the next edit
-    form.AfterClose.push_back([] { StopRecovery(g.ending); });
+    window.AfterClose.push_back([] { StopRecovery(g.ending); });
     Signals::WhenAskedToEnd([] {
-        if (g.form)
-            EndOnRequest(*g.form);
+        if (g.window)
+            EndOnRequest(*g.window);
     });
 }
 
@@ -180,9 +182,10 @@ void StopRecovery(bool keepJournal) {
         return;
     if (!keepJournal)
         g.writer->Discard();
-    g.form->AreaTesto.Buffer().Unsubscribe(g.listener);
+    g.doc->Text.Buffer().Unsubscribe(g.listener);
     g.writer.reset();
-    g.form = nullptr;
+    g.window = nullptr;
+    g.doc = nullptr;
 }
 
 void JournalNewDocument() {
@@ -219,15 +222,15 @@ bool EndingOnRequest() {
     return g.ending || (g.writer && Signals::EndRequested());
 }
 
-void EndOnRequest(TMainForm& form) {
+void EndOnRequest(TForm& window) {
     if (g.ending)
         return;
     g.ending = true;
     FlushJournal();
-    form.Close();
+    window.Close();
 }
 
-bool RestoreJournal(TMainForm& form, const QString& journalPath) {
+bool RestoreJournal(TDocument& doc, const QString& journalPath) {
     QFile file(journalPath);
     const journal::Contents c =
         file.open(QIODevice::ReadOnly) ? journal::Parse(file.readAll()) : journal::Contents{};
@@ -236,14 +239,14 @@ bool RestoreJournal(TMainForm& form, const QString& journalPath) {
         ReportDamaged(journalPath);
         return false;
     }
-    if (Restore(form, journalPath, c))
+    if (Restore(doc, journalPath, c))
         return true;
     Warn(QStringLiteral("文件 %1 已被修改,上次未保存的改变无法恢复。\n恢复文件已被移到 %2。")
              .arg(DocumentName(c.header), SetAside(journalPath)));
     return false;
 }
 
-void OfferRestore(TMainForm& form) {
+void OfferRestore(TDocument& doc) {
     const QString folder = StateFolder();
     if (folder.isEmpty())
         return;
@@ -255,7 +258,7 @@ void OfferRestore(TMainForm& form) {
         const QFileInfo info(asked);
         if (info.absolutePath() == QFileInfo(folder).absoluteFilePath() &&
             info.fileName().startsWith(QStringLiteral("journal-")) && journal::IsOrphaned(asked))
-            RestoreJournal(form, asked);
+            RestoreJournal(doc, asked);
         return;
     }
     // Damaged ones are reported and set aside at once: there is nothing in them to offer.
@@ -291,8 +294,8 @@ void OfferRestore(TMainForm& form) {
         return;
     }
     std::size_t next = 0;
-    if (HoldsNothing(form))
-        RestoreJournal(form, journals[next++]);
+    if (HoldsNothing(doc))
+        RestoreJournal(doc, journals[next++]);
     for (; next < journals.size(); ++next)
         StartCopyToRestore(journals[next]);
 }

@@ -5,13 +5,15 @@
 
 #include <QString>
 
-class TMainForm;
+class TForm;
 struct FileIdentity;
+struct TDocument;
 
-// Keeps a journal of the form's document in the state folder from now on, and lets SIGTERM,
-// SIGHUP, SIGINT and the session's end close the program as a normal close does, without the
-// save question. Until it is called the document hooks below do nothing.
-void StartRecovery(TMainForm& form);
+// Keeps a journal of the window's document in the state folder from now on, and lets SIGTERM,
+// SIGHUP, SIGINT and the session's end close the window as a normal close does, without the
+// save question. Until it is called the document hooks below do nothing. There is one journal
+// per program (as there is one set of signals), so this unit keeps its state itself.
+void StartRecovery(TForm& window, TDocument& doc);
 // Stops journaling; the journal stays on disk when keepJournal, as after an end on request.
 void StopRecovery(bool keepJournal);
 
@@ -28,12 +30,12 @@ QString JournalPath();
 bool EndingOnRequest();
 // Keeps the journal and closes the main window without asking: placement and settings are
 // stored as at any close.
-void EndOnRequest(TMainForm& form);
+void EndOnRequest(TForm& window);
 
 // Offers to restore the journals that no running program holds, in one question. The first goes
 // into this window when it holds an empty untitled document; each other one is opened by a new
 // copy of the program. Declined journals are offered once more at the next start.
-void OfferRestore(TMainForm& form);
-// Restores one journal into the form's document, marked modified and never written to its
-// file; reports and sets the journal aside when it cannot. True when something was restored.
-bool RestoreJournal(TMainForm& form, const QString& journalPath);
+void OfferRestore(TDocument& doc);
+// Restores one journal into the document, marked modified and never written to its file;
+// reports and sets the journal aside when it cannot. True when something was restored.
+bool RestoreJournal(TDocument& doc, const QString& journalPath);

@@ -55,6 +55,19 @@ const std::array kLevels = {
     LevelSlots{0, 5}, LevelSlots{10, 8}, LevelSlots{20, 6},
     LevelSlots{30, 2}, LevelSlots{40, 3}, LevelSlots{50, 6},
 };
+
+struct Shortcut {
+    char16_t letter;
+    Command command;
+};
+const std::array kShortcuts = {
+    Shortcut{u'A', Command::SaveDocumentAs},   Shortcut{u'C', Command::EditCopy},
+    Shortcut{u'E', Command::ToggleSounds},     Shortcut{u'F', Command::ShowSearchPanel},
+    Shortcut{u'N', Command::NewDocument},      Shortcut{u'O', Command::OpenDocument},
+    Shortcut{u'Q', Command::ExitProgram},      Shortcut{u'R', Command::ShowReplacePanel},
+    Shortcut{u'S', Command::SaveDocument},     Shortcut{u'V', Command::EditPaste},
+    Shortcut{u'W', Command::ToggleWordWrap},   Shortcut{u'X', Command::EditCut},
+};
 // clang-format on
 
 const Entry* Find(int code) {
@@ -76,6 +89,15 @@ std::optional<int> SlotCount(int level) {
         if (l.level == level)
             return l.count;
     return std::nullopt;
+}
+
+Command ShortcutCommand(char16_t letter) {
+    if (letter >= u'a' && letter <= u'z')
+        letter = char16_t(letter - u'a' + u'A');
+    for (const Shortcut& s : kShortcuts)
+        if (s.letter == letter)
+            return s.command;
+    return Command::None;
 }
 
 Action ActionOf(int code) {

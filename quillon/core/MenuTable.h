@@ -1,10 +1,12 @@
 #pragma once
-// The panel menu as data: the caption of every menu code, how many slots each level shows, and
-// what each code does. A menu code is a slot number (1 to 9) plus the menu level (a multiple of
-// ten); Back is code 0.
+// The program's commands as data: the caption of every menu code, how many slots each level
+// shows, and what each code, each Ctrl shortcut and each row of the pop-up edit menu does. A
+// menu code is a slot number (1 to 9) plus the menu level (a multiple of ten); Back is code 0.
+// Whatever the source, a command runs through one dispatch (the main window's RunCommand).
 
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace menu {
@@ -18,7 +20,7 @@ QString Caption(int code);
 // How many slots the level shows from the top; nothing for a level that is not in use.
 std::optional<int> SlotCount(int level);
 
-// What a menu code does.
+// What a menu code, a shortcut or a pop-up row does.
 enum class Command {
     None,
     EnterLevel, // see Action::level
@@ -42,6 +44,8 @@ enum class Command {
     ShowAboutForm,
     BAboutBox,
     InsertDate, // see Action::choice
+    ToggleWordWrap,
+    ToggleSounds,
 };
 
 struct Action {
@@ -51,6 +55,23 @@ struct Action {
 };
 
 Action ActionOf(int code);
+
+// What Ctrl with a letter (either case) does, whatever has the focus; None for other keys.
+Command ShortcutCommand(char16_t letter);
+
+// The pop-up edit menu, top to bottom.
+struct PopupRow {
+    const char16_t* caption;
+    Command command;
+};
+inline constexpr std::array<PopupRow, 6> kPopupRows = {{
+    {u"撤销", Command::EditUndo},
+    {u"复制", Command::EditCopy},
+    {u"剪切", Command::EditCut},
+    {u"粘贴", Command::EditPaste},
+    {u"删除", Command::EditDelete},
+    {u"全选", Command::EditSelectAll},
+}};
 
 // The code of a slot at a level: 0 for Back (slot 0), otherwise slot + level.
 inline int CodeOf(int slot, int level) {

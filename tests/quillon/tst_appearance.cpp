@@ -101,20 +101,20 @@ private slots:
             background << ButtonNormalColor;
             break;
         case Caption::Back:
-            EnterMenuLevel(*form, 10);
+            EnterMenuLevel(form->Menu, 10);
             control = &form->VelaButton10;
             ink = ButtonTextColor;
             background << ButtonNormalColor;
             break;
         case Caption::WrapIndicator:
             WrapText = switchOn;
-            DrawInfoAreas(*form);
+            DrawInfoAreas(form->InfoArea1, form->InfoArea2);
             control = &form->InfoArea1;
             ink = switchOn ? yellow : green;
             break;
         case Caption::SoundsIndicator:
             SoundsOn = switchOn;
-            DrawInfoAreas(*form);
+            DrawInfoAreas(form->InfoArea1, form->InfoArea2);
             control = &form->InfoArea2;
             ink = switchOn ? yellow : green;
             break;

@@ -97,16 +97,16 @@ private slots:
     // The maker's about box runs on its own and the call returns at once: the menu is still
     // usable right after, at the level it was run from, while the box opens.
     void makersAboutBoxOpensAndTheEditorGoesOn() {
-        EnterMenuLevel(*form, 40);
-        RunMenuCommand(*form, 3);
-        QCOMPARE(MenuLevel, 40);
+        EnterMenuLevel(form->Menu, 40);
+        form->RunMenuCommand(3);
+        QCOMPARE(form->Menu.Level, 40);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         QTRY_VERIFY(AboutBoxWindow());
         const HWND box = AboutBoxWindow();
         QCOMPARE(GetWindowText(box), QStringLiteral("About Brenvik Works..."));
         // The editor's menu goes on meanwhile.
-        RunMenuCommand(*form, 0);
-        QCOMPARE(MenuLevel, 0);
+        form->RunMenuCommand(0);
+        QCOMPARE(form->Menu.Level, 0);
         QVERIFY(IsWindow(box));
         WidgetOf(box)->close();
         QTRY_VERIFY(!AboutBoxWindow());

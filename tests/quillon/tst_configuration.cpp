@@ -132,7 +132,7 @@ class TestConfiguration : public QObject {
                     ConfigurationForm->SetModalResult(TModalResult::mrCancel);
             });
         });
-        ShowConfiguration(*form);
+        ShowConfiguration([this] { form->ApplyTheme(); });
         QVERIFY(!ConfigurationForm);
     }
 
@@ -184,7 +184,7 @@ private slots:
         QFETCH(QRect, bounds);
         QFETCH(int, fontHeight);
         QFETCH(QString, caption);
-        TConfigurationForm dlg(*form);
+        TConfigurationForm dlg([this] { form->ApplyTheme(); });
         const std::map<QString, TControl*> controls = {{"VelaJoiner1", &dlg.VelaJoiner1},
                                                        {"VelaRect5", &dlg.VelaRect5},
                                                        {"VelaJoiner2", &dlg.VelaJoiner2},
@@ -237,7 +237,7 @@ private slots:
         InterfaceColor1 = clLime;
         ButtonNormalColor = clRed;
         InterfaceColor2 = clYellow;
-        TConfigurationForm dlg(*form);
+        TConfigurationForm dlg([this] { form->ApplyTheme(); });
         dlg.ShowForm();
         QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(dlg)));
         QCOMPARE(dlg.ClientWidth(), 391);
@@ -447,7 +447,7 @@ private slots:
     // OK writes the four colours and the main window takes them at once, on the screen too; the
     // pop-up edit menu keeps its own colours, the caption colour stays and nothing is stored yet.
     void okRecoloursTheMainWindow() {
-        TPOPMenu popup(*form);
+        TPOPMenu& popup = *form->POPMenu;
         const auto storedBefore = SettingsFiles();
         const TColor c1 = 0x00A000, c2 = 0x0000C0, normal = 0x808000, highlight = 0x008080;
         RunDialog([&](TConfigurationForm& dlg) {

@@ -232,14 +232,14 @@ class TestDocument : public QObject {
             break;
         case Start::NamedClean:
         case Start::NamedModified:
-            LoadDocument(*form, At(u"doc.txt"_s));
+            LoadDocument(form->Document, At(u"doc.txt"_s));
             form->AreaTesto.SetModified(false);
             if (start == Start::NamedModified)
                 Type(u"\nedited"_s);
             break;
         case Start::NamedFolderGone:
             Write(At(u"sub/doc.txt"_s), NamedBytes);
-            LoadDocument(*form, At(u"sub/doc.txt"_s));
+            LoadDocument(form->Document, At(u"sub/doc.txt"_s));
             form->AreaTesto.SetModified(false);
             Type(u"\nedited"_s);
             QVERIFY(QDir(At(u"sub"_s)).removeRecursively());
@@ -302,7 +302,8 @@ class TestDocument : public QObject {
     // drop:<path> drops the file on the text.
     void Run(const QString& command) {
         if (command.startsWith(u"load:")) {
-            Application()->Guarded([&] { LoadDocument(*form, At(command.section(u':', 1))); });
+            Application()->Guarded(
+                [&] { LoadDocument(form->Document, At(command.section(u':', 1))); });
             return;
         }
         if (command.startsWith(u"drop:")) {
@@ -312,7 +313,7 @@ class TestDocument : public QObject {
         static const QMap<QString, int> slotOf = {
             {u"new"_s, 1}, {u"open"_s, 2}, {u"save"_s, 3}, {u"save as"_s, 4}, {u"exit"_s, 8}};
         QVERIFY2(slotOf.contains(command), qPrintable(command));
-        EnterMenuLevel(*form, 10);
+        EnterMenuLevel(form->Menu, 10);
         QTest::mouseClick(WidgetOf(form->MenuButton(slotOf[command])), Qt::LeftButton);
     }
 
@@ -323,7 +324,7 @@ class TestDocument : public QObject {
 
         QCOMPARE(form->AreaTesto.Text(), expected.text);
         const QString name = expected.name == Untitled ? Untitled : At(expected.name);
-        QCOMPARE(CurrentFileName, name);
+        QCOMPARE(form->Document.FileName, name);
         const QString shown = expected.name.section(u'/', -1);
         QCOMPARE(form->FnameLab.Caption(), shown);
         QCOMPARE(form->Caption(), shown + u" - "_s + Title);
@@ -722,7 +723,7 @@ private slots:
                 fd.selectNameFilter(fd.nameFilters().at(4));
         });
         Run(u"open"_s);
-        QCOMPARE(CurrentFileName, At(u"other.txt"_s));
+        QCOMPARE(form->Document.FileName, At(u"other.txt"_s));
 
         // The open dialog comes back on that file and filter; the save dialog, never used, is
         // not preset from the document.
@@ -739,7 +740,7 @@ private slots:
         Run(u"save as"_s);
         QCOMPARE(openDir, dir);
         QCOMPARE(openSelection, QStringList{At(u"other.txt"_s)});
-        QVERIFY2(saveSelection != CurrentFileName, qPrintable(saveSelection));
+        QVERIFY2(saveSelection != form->Document.FileName, qPrintable(saveSelection));
 
         QCOMPARE(filterCount, 6);
         QCOMPARE(firstFilter, 0);
@@ -761,7 +762,7 @@ private slots:
         Write(At(u"file.dat"_s), bytes);
         Answer({u"choose:file.dat"_s});
         Run(u"open"_s);
-        QCOMPARE(CurrentFileName, At(u"file.dat"_s));
+        QCOMPARE(form->Document.FileName, At(u"file.dat"_s));
         QVERIFY(!form->AreaTesto.Modified());
         Run(u"save"_s);
         QCOMPARE(Contents(At(u"file.dat"_s)), bytes);
@@ -783,7 +784,7 @@ private slots:
         const int delay = TProgress::Delay;
         TProgress::Delay = 0;
         PressOnNextModal(u"取消"_s);
-        LoadDocument(*form, At(u"big.txt"_s));
+        LoadDocument(form->Document, At(u"big.txt"_s));
         TProgress::Delay = delay;
         QCOMPARE(PendingAnswers(), 0);
         QVERIFY(LastSeenDialog().labels.join(u' ').contains(u"正在打开"_s));

@@ -46,17 +46,17 @@ class TestJournalUnit : public QObject {
 
     // What a program that ended without saving leaves: a journal nobody holds.
     QString LeaveJournal(const QString& file, const QString& typed) {
-        StartRecovery(*form);
+        StartRecovery(*form, form->Document);
         if (file.isEmpty())
-            ClearDocument(*form);
+            ClearDocument(form->Document);
         else
-            LoadDocument(*form, file);
+            LoadDocument(form->Document, file);
         TypeText(typed);
         const QString journal = FlushJournal();
         StopRecovery(true);
         FinishMainForm(form);
         StartMainForm(form);
-        StartRecovery(*form);
+        StartRecovery(*form, form->Document);
         return journal;
     }
 
@@ -79,7 +79,7 @@ private slots:
     }
 
     void journalFollowsTheDocument() {
-        StartRecovery(*form);
+        StartRecovery(*form, form->Document);
         QCOMPARE(FlushJournal(), QString()); // nothing unsaved, nothing kept
         Type("abc");
         QString journal = FlushJournal();
@@ -98,7 +98,7 @@ private slots:
         const QString saved = dir.filePath(u"saved.txt"_s);
         QFile::remove(saved);
         ChooseFileInNextModal(saved);
-        Application()->Guarded([&] { SaveDocument(*form); });
+        Application()->Guarded([&] { SaveDocument(form->Document); });
         QCOMPARE(ReadFileBytes(saved), QByteArray("abc"));
         QCOMPARE(FlushJournal(), QString());
         QVERIFY(!QFile::exists(journal));
@@ -116,7 +116,7 @@ private slots:
         QVERIFY(!FlushJournal().isEmpty());
         // Discarded: New, answered No.
         PressOnNextModal(u"否(&N)"_s);
-        NewDocument(*form);
+        NewDocument(form->Document);
         QCOMPARE(FlushJournal(), QString());
         QCOMPARE(StateFiles(), QStringList());
     }
@@ -137,7 +137,7 @@ private slots:
         const QString journal = LeaveJournal(fromFile ? path : QString(), u"typed 未保存"_s);
         QVERIFY(journal::IsOrphaned(journal));
         PressOnNextModal(u"是(&Y)"_s);
-        OfferRestore(*form);
+        OfferRestore(form->Document);
         QCOMPARE(PendingAnswers(), 0);
         const SeenDialog question = LastSeenDialog();
         QCOMPARE(question.defaultButton, u"是(&Y)"_s);
@@ -145,7 +145,7 @@ private slots:
         QVERIFY(question.labels.join(u' ').contains(fromFile ? u"notes.txt"_s : UntitledName));
         QCOMPARE(form->AreaTesto.Text(), text);
         QVERIFY(form->AreaTesto.Modified());
-        QCOMPARE(CurrentFileName, name == u"@"_s ? path : name);
+        QCOMPARE(form->Document.FileName, name == u"@"_s ? path : name);
         QCOMPARE(ReadFileBytes(path), before);
         // The old journal is gone; the document has its own, which holds the restored text.
         QVERIFY(!QFile::exists(journal));
@@ -178,9 +178,9 @@ private slots:
         PressOnNextModal(u"是(&Y)"_s);
         if (!same)
             PressOnNextModal(u"确定"_s);
-        OfferRestore(*form);
+        OfferRestore(form->Document);
         QCOMPARE(PendingAnswers(), 0);
-        QCOMPARE(CurrentFileName, UntitledName);
+        QCOMPARE(form->Document.FileName, UntitledName);
         QCOMPARE(ReadFileBytes(path), newBytes);
         if (same) {
             QCOMPARE(form->AreaTesto.Text(), u"first line\nsecond line\ntyped"_s);
@@ -212,7 +212,7 @@ private slots:
         if (cut >= 0)
             PressOnNextModal(u"是(&Y)"_s);
         PressOnNextModal(u"确定"_s);
-        OfferRestore(*form);
+        OfferRestore(form->Document);
         QCOMPARE(PendingAnswers(), 0);
         QVERIFY(LastSeenDialog().labels.join(u' ').contains(u"已损坏"_s));
         QCOMPARE(form->AreaTesto.Text(), text);
@@ -224,15 +224,15 @@ private slots:
     void declineKeepsItOneMoreStart() {
         const QString journal = LeaveJournal(QString(), u"keep me"_s);
         PressOnNextModal(u"否(&N)"_s);
-        OfferRestore(*form);
+        OfferRestore(form->Document);
         QCOMPARE(PendingAnswers(), 0);
         QCOMPARE(form->AreaTesto.Text(), QString());
         QCOMPARE(journal::Orphaned(state + u"/quillon"_s).size(), std::size_t(1));
         PressOnNextModal(u"否(&N)"_s);
-        OfferRestore(*form);
+        OfferRestore(form->Document);
         QCOMPARE(PendingAnswers(), 0);
         QVERIFY(journal::Orphaned(state + u"/quillon"_s).empty());
-        OfferRestore(*form); // would block on a question nobody answers
+        OfferRestore(form->Document); // would block on a question nobody answers
         QCOMPARE(StateFiles(), QStringList());
     }
 
@@ -246,8 +246,8 @@ private slots:
         QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
                               QFileDevice::FileModificationTime));
         f.close();
-        StartRecovery(*form);
-        LoadDocument(*form, path);
+        StartRecovery(*form, form->Document);
+        LoadDocument(form->Document, path);
         FlushJournal();
         QVERIFY(!QFile::exists(stale));
         QVERIFY(QFile::exists(path));
@@ -260,7 +260,7 @@ private slots:
         other.Start({});
         other.Add({0, 0, u"theirs"_s});
         other.Flush();
-        OfferRestore(*form);
+        OfferRestore(form->Document);
         QCOMPARE(form->AreaTesto.Text(), QString());
         QVERIFY(QFile::exists(other.Path()));
         other.Discard();
@@ -274,13 +274,13 @@ private slots:
     }
     void sigtermEndsKeepingTheJournal() {
         QFETCH(bool, questionUp);
-        StartRecovery(*form);
+        StartRecovery(*form, form->Document);
         TypeText(u"unsaved"_s);
         const QString registry = ConfigHome() + u"/quillon/registry.reg"_s;
         QFile::remove(registry);
         if (questionUp) {
             QTimer::singleShot(200, [] { std::raise(SIGTERM); });
-            NewDocument(*form); // waits in the question until the signal cancels it
+            NewDocument(form->Document); // waits in the question until the signal cancels it
         } else {
             std::raise(SIGTERM);
         }
@@ -301,14 +301,14 @@ private slots:
         while (big.size() < (40 << 20))
             big += "a line of the big file, long enough to take a while\r\n";
         QVERIFY(WriteFileBytes(path, big));
-        StartRecovery(*form);
-        LoadDocument(*form, path);
+        StartRecovery(*form, form->Document);
+        LoadDocument(form->Document, path);
         form->AreaTesto.SetSelStart(0);
         form->AreaTesto.SetSelText(u"typed "_s);
         const int delay = TProgress::Delay;
         TProgress::Delay = 0;
         QTimer::singleShot(0, [] { std::raise(SIGTERM); });
-        SaveDocument(*form);
+        SaveDocument(form->Document);
         TProgress::Delay = delay;
         QCOMPARE(ReadFileBytes(path), "typed " + big);
         QTRY_VERIFY(!form->IsShowing());

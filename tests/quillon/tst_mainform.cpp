@@ -1,12 +1,14 @@
 // The main window: composition, layout after resizes, the window buttons, placement, start-up
 // and the close sequence, driven through the real form offscreen.
 
+#include "AboutFormUnit.h"
 #include "Application.h"
 #include "Exception.h"
 #include "InternalProc.h"
 #include "MainFormUnit.h"
 #include "ModalHelper.h"
 #include "NamedMutex.h"
+#include "POPMenuUnit.h"
 #include "ProgramFunction.h"
 #include "Quillon.h"
 #include "Registry.h"
@@ -58,11 +60,11 @@ private slots:
 
     void startsUntitledAtTheTopLevelWithThePanelClosedOnShow() {
         QCOMPARE(Application()->Title(), QStringLiteral("Quillon 0.9.0 RC1"));
-        QCOMPARE(CurrentFileName, QStringLiteral("无标题"));
+        QCOMPARE(form->Document.FileName, QStringLiteral("无标题"));
         QCOMPARE(form->Caption(), QStringLiteral("无标题 - Quillon 0.9.0 RC1"));
         QCOMPARE(form->FnameLab.Caption(), QStringLiteral("无标题"));
         QVERIFY(!form->AreaTesto.Modified());
-        QCOMPARE(MenuLevel, 0);
+        QCOMPARE(form->Menu.Level, 0);
         QCOMPARE(form->DialogContainer.Height(), 144); // designed open until shown
         Show();
         QCOMPARE(form->DialogContainer.Height(), 0);
@@ -87,20 +89,23 @@ private slots:
         QCOMPARE(Application()->Title(), QStringLiteral("Quillon 0.9.0 RC1"));
         for (TForm* f : forms)
             QVERIFY(!f->IsShowing());
-        QCOMPARE(program->AboutForm->VersionCaption.Caption(), QStringLiteral("0.9.0 RC1"));
+        QCOMPARE(forms[1], program->MainForm->POPMenu.get());
+        QCOMPARE(forms[2], program->MainForm->AboutForm.get());
+        QCOMPARE(program->MainForm->AboutForm->VersionCaption.Caption(),
+                 QStringLiteral("0.9.0 RC1"));
         program.reset();
         QVERIFY(Application()->Forms().empty());
         QVERIFY(!TNamedMutex::Exists(QStringLiteral("BV2KQuillon")));
     }
 
     void aboutFormShowsModallyAndClosesWithOk() {
-        TAboutForm about;
+        TAboutForm& about = *form->AboutForm;
         AnswerNextModal([&](QWidget* dialog) {
             QCOMPARE(dialog, WidgetOf(about));
             QTest::mouseClick(WidgetOf(about.VelaButton1), Qt::LeftButton);
         });
-        EnterMenuLevel(*form, 40);
-        RunMenuCommand(*form, 2);
+        EnterMenuLevel(form->Menu, 40);
+        form->RunMenuCommand(2);
         QVERIFY(!about.IsShowing());
         QCOMPARE(about.ModalResult, TModalResult::mrOk);
         QCOMPARE(about.VersionCaption.Caption(), QStringLiteral("0.9.0 RC1"));
@@ -108,7 +113,7 @@ private slots:
     }
 
     void popupMenuRunsAnEditCommandAndHides() {
-        TPOPMenu popup(*form);
+        TPOPMenu& popup = *form->POPMenu;
         form->AreaTesto.SetText(QStringLiteral("abc"));
         popup.ShowForm();
         QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(popup)));

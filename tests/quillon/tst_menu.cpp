@@ -91,7 +91,7 @@ private slots:
         QFETCH(QStringList, captions);
         for (int b : clicks)
             Click(b);
-        QCOMPARE(MenuLevel, level);
+        QCOMPARE(form->Menu.Level, level);
         QCOMPARE(Column(), column);
         for (int k = 1; k <= 9; ++k)
             QCOMPARE(form->MenuButton(k).Caption(), captions[k - 1]);
@@ -99,7 +99,7 @@ private slots:
     }
 
     void enteringAnUnknownLevelKeepsTheButtonsShown() {
-        EnterMenuLevel(*form, 70);
+        EnterMenuLevel(form->Menu, 70);
         QCOMPARE(Column(), (QStringList{"", "", "", "", "", "-", "-", "-", "-", "返回"}));
     }
 
@@ -115,27 +115,27 @@ private slots:
         QFETCH(QStringList, restored);
         for (int b : clicks)
             Click(b);
-        const int level = MenuLevel;
+        const int level = form->Menu.Level;
         const int textHeight = form->AreaTesto.Height();
 
-        ShowDialogContainer(*form, true);
+        form->ShowDialogContainer(true);
         QCOMPARE(form->DialogContainer.Height(), 144);
         QCOMPARE(Column(), QStringList(10, QStringLiteral("-")));
-        QCOMPARE(MenuLevel, level);
+        QCOMPARE(form->Menu.Level, level);
         QCOMPARE(form->AreaTesto.Height(), textHeight - 144);
         // The panel lies lowest, the lower frame just above it.
         QCOMPARE(form->DialogContainer.Top() + 144, form->Height());
         QCOMPARE(form->Panel2.Top() + 25, form->DialogContainer.Top());
 
-        ShowDialogContainer(*form, false);
+        form->ShowDialogContainer(false);
         QCOMPARE(form->DialogContainer.Height(), 0);
         QCOMPARE(Column(), restored);
         QCOMPARE(form->AreaTesto.Height(), textHeight);
     }
 
     void enteringALevelWhileThePanelIsOpenShowsItsButtons() {
-        ShowDialogContainer(*form, true);
-        RunMenuCommand(*form, 1); // the replace page's button does this at the top level
+        form->ShowDialogContainer(true);
+        form->RunMenuCommand(1); // the replace page's button does this at the top level
         QCOMPARE(Column(), Shown(kFile, 8, true));
         QCOMPARE(form->DialogContainer.Height(), 144);
     }
@@ -203,7 +203,7 @@ private slots:
             Clipboard::SetAsText("previous");
             form->AreaTesto.SetText("abc");
             form->AreaTesto.SetSelStart(1);
-            EnterMenuLevel(*form, 20);
+            EnterMenuLevel(form->Menu, 20);
             Click(slot);
             QVERIFY(Clipboard::HasText());
             QCOMPARE(Clipboard::AsText(), QString());
@@ -214,7 +214,7 @@ private slots:
     void copiedLinesKeepTheirLineBreaks() {
         form->AreaTesto.SetText("one\ntwo\nthree");
         form->AreaTesto.SelectAll();
-        EditCopy(*form);
+        EditCopy(form->AreaTesto);
         QCOMPARE(Clipboard::AsText(), QStringLiteral("one\ntwo\nthree"));
     }
 
@@ -225,7 +225,7 @@ private slots:
             form->AreaTesto.SetSelText(QString::number(i % 10));
         }
         const QString after20 = form->AreaTesto.Text().right(20);
-        EnterMenuLevel(*form, 20);
+        EnterMenuLevel(form->Menu, 20);
         for (int i = 0; i < 100; ++i)
             Click(1);
         QCOMPARE(form->AreaTesto.Text(), after20);

@@ -114,10 +114,10 @@ private slots:
             lines << QStringLiteral("line %1 of the document").arg(i, 3, 10, QLatin1Char('0'));
         m_form->AreaTesto.SetWordWrap(wordWrap);
         m_form->AreaTesto.SetText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-        SetDocumentName(*m_form, m_dir.filePath(QStringLiteral("notes.txt")));
+        SetDocumentName(m_form->Document, m_dir.filePath(QStringLiteral("notes.txt")));
 
         AcceptNextDialog();
-        PrintDocument(*m_form);
+        PrintDocument(*m_form, m_form->Document);
 
         const QStringList pages = PdfPages(m_pdf);
         QVERIFY2(pages.size() >= 2, qPrintable(QString::number(pages.size())));
@@ -141,7 +141,7 @@ private slots:
     void untitledSinglePage() {
         m_form->AreaTesto.SetText(QStringLiteral("hello\tworld"));
         AcceptNextDialog();
-        PrintDocument(*m_form);
+        PrintDocument(*m_form, m_form->Document);
         const QStringList pages = PdfPages(m_pdf);
         QCOMPARE(pages.size(), 1);
         QVERIFY2(pages[0].contains(QRegularExpression(QStringLiteral("Quillon: 无标题\\s+Page:1"))),
@@ -157,7 +157,7 @@ private slots:
             words << QStringLiteral("w%1").arg(i);
         m_form->AreaTesto.SetText(words.join(QLatin1Char(' ')));
         AcceptNextDialog();
-        PrintDocument(*m_form);
+        PrintDocument(*m_form, m_form->Document);
         const QStringList pages = PdfPages(m_pdf);
         QVERIFY(pages.size() >= 2);
         QStringList seen;
@@ -183,13 +183,13 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         m_form->AreaTesto.SetText(text);
-        QCOMPARE(DocumentLines(*m_form), lines);
+        QCOMPARE(DocumentLines(m_form->AreaTesto.Buffer()), lines);
     }
 
     // The job's first page is started and ended, with nothing on it.
     void emptyDocumentGivesOneBlankPage() {
         AcceptNextDialog();
-        PrintDocument(*m_form);
+        PrintDocument(*m_form, m_form->Document);
         QCOMPARE(PdfPageCount(m_pdf), 1);
         QCOMPARE(Run(QStringLiteral("pdftotext"), {m_pdf, QStringLiteral("-")}).trimmed(),
                  QString());
@@ -198,7 +198,7 @@ private slots:
     void cancelPrintsNothing() {
         m_form->AreaTesto.SetText(QStringLiteral("text"));
         RejectNextDialog();
-        PrintDocument(*m_form);
+        PrintDocument(*m_form, m_form->Document);
         QVERIFY(!QFile::exists(m_pdf));
     }
 
@@ -215,7 +215,7 @@ private slots:
 
         m_form->AreaTesto.SetText(QStringLiteral("across"));
         AcceptNextDialog();
-        PrintDocument(*m_form);
+        PrintDocument(*m_form, m_form->Document);
         const QRegularExpression size(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)"));
         const auto m = size.match(Run(QStringLiteral("pdfinfo"), {m_pdf}));
         QVERIFY(m.hasMatch());

@@ -25,7 +25,7 @@ class TestSave : public QObject {
 
     void OpenAndType(const QByteArray& bytes, const QString& typed) {
         QVERIFY(WriteFileBytes(path, bytes));
-        LoadDocument(*form, path);
+        LoadDocument(form->Document, path);
         form->AreaTesto.SetSelStart(form->AreaTesto.TextLength());
         form->AreaTesto.SetSelText(typed);
         QVERIFY(form->AreaTesto.Modified());
@@ -33,7 +33,7 @@ class TestSave : public QObject {
 
     void Save(const QString& button) {
         PressOnNextModal(button);
-        Application()->Guarded([&] { SaveDocument(*form); });
+        Application()->Guarded([&] { SaveDocument(form->Document); });
         QCOMPARE(PendingAnswers(), 0);
     }
 
@@ -75,7 +75,7 @@ private slots:
         // Once saved, the file is the document's again: the next save asks nothing.
         if (written) {
             form->AreaTesto.SetSelText(u"!"_s);
-            Application()->Guarded([&] { SaveDocument(*form); });
+            Application()->Guarded([&] { SaveDocument(form->Document); });
             QCOMPARE(ReadFileBytes(path), QByteArray("first line\ntyped!"));
         }
     }
@@ -103,7 +103,7 @@ private slots:
     // An edit the encoding can hold keeps every other byte as it was, without a question.
     void rawBytesKeepWhatWasNotEdited() {
         OpenAndType("\x89PNG caf\xE9\n", u"\u00FF"_s);
-        Application()->Guarded([&] { SaveDocument(*form); });
+        Application()->Guarded([&] { SaveDocument(form->Document); });
         QCOMPARE(ReadFileBytes(path), QByteArray("\x89PNG caf\xE9\n\xFF"));
         QVERIFY(!form->AreaTesto.Modified());
     }

@@ -29,7 +29,7 @@ class TestSearchPanel : public QObject {
 
     void Click(TControl& c) { QTest::mouseClick(WidgetOf(c), Qt::LeftButton); }
     void OpenFromMenu(int slot) {
-        EnterMenuLevel(*form, 30);
+        EnterMenuLevel(form->Menu, 30);
         Click(form->MenuButton(slot));
     }
     // Answers the next information box with its OK button, noting where it stood.
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(form->AreaTesto.Text(), QStringLiteral("hello there"));
         QCOMPARE(form->Botarea.ActivePage(), &form->SearchTab);
         // With nothing selected the replacement goes in at the caret.
-        ShowDialogContainer(*form, false);
+        form->ShowDialogContainer(false);
         form->ShowReplacePanel();
         form->AreaTesto.SetSelStart(5);
         form->ttr.SetText(QStringLiteral(","));
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(form->AreaTesto.Text(), QStringLiteral("accc\nc"));
         QCOMPARE(Selection(), qMakePair(6, 0));
         QVERIFY(form->AreaTesto.Modified());
-        EditUndo(*form);
+        EditUndo(form->AreaTesto);
         QCOMPARE(form->AreaTesto.Text(), QStringLiteral("abcb\nb"));
     }
 

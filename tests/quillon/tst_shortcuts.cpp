@@ -32,7 +32,7 @@ class TestShortcuts : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TMainForm> form;
-    std::unique_ptr<TPOPMenu> popup;
+    TPOPMenu* popup = nullptr;
     QStringList opened;
 
     QWidget* Editor() { return ViewOf(form->AreaTesto); }
@@ -58,11 +58,11 @@ private slots:
             return true;
         });
         StartMainForm(form);
-        popup = std::make_unique<TPOPMenu>(*form);
+        popup = form->POPMenu.get();
         form->AreaTesto.SetFocus();
     }
     void cleanup() {
-        popup.reset();
+        popup = nullptr;
         FinishMainForm(form);
         Shell::SetOpenHandler(nullptr);
     }
@@ -108,7 +108,7 @@ private slots:
         QTest::keyClicks(Editor(), "typed");
         QTest::keyClick(Editor(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(form->AreaTesto.Text(), QStringLiteral("typed")); // undo is the menu's
-        EditUndo(*form);
+        EditUndo(form->AreaTesto);
         QVERIFY(form->AreaTesto.Text() != QStringLiteral("typed"));
     }
 
@@ -181,7 +181,7 @@ private slots:
             QFile f(page);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        EnterMenuLevel(*form, 40);
+        EnterMenuLevel(form->Menu, 40);
         QTest::mouseClick(WidgetOf(form->MenuButton(1)), Qt::LeftButton);
         QCOMPARE(opened, QStringList{page});
     }
@@ -197,7 +197,7 @@ private slots:
         if (existed)
             QVERIFY(QFile::rename(page, aside));
         PressOnNextModal(QStringLiteral("确定"));
-        ShowHelp(*form);
+        ShowHelp();
         QVERIFY(opened.isEmpty());
         QCOMPARE(LastSeenDialog().title, Application()->Title());
         QVERIFY(LastSeenDialog().labels.contains(QStringLiteral("File not found: ") + page));
@@ -207,7 +207,7 @@ private slots:
         form->AreaTesto.SetText("word");
         form->AreaTesto.SetModified(false);
         form->AreaTesto.Select(0, 4);
-        EnterMenuLevel(*form, 50);
+        EnterMenuLevel(form->Menu, 50);
         QTest::mouseClick(WidgetOf(form->MenuButton(1)), Qt::LeftButton);
         QTest::mouseClick(WidgetOf(form->MenuButton(1)), Qt::LeftButton);
         const QString text = form->AreaTesto.Text();
