@@ -1,6 +1,7 @@
 #include "BGraphics.h"
 
 #include "DeviceContext.h"
+#include "Font.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +18,7 @@ int MulDiv(int a, int b, int c) {
 }
 
 int PointsToFontHeight(int points, int pixelsPerInch) {
-    return -MulDiv(points, pixelsPerInch, 72);
+    return -TFont::PointsToPixels(points, pixelsPerInch);
 }
 
 } // namespace bgraphics

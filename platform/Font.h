@@ -27,9 +27,12 @@ public:
     int Size() const { return ToInt((int64_t(m_height) * 72 + 48) / 96); }
     void SetSize(int points) { m_height = PointsToPixels(points, 96); }
 
-    // In 64 bits, so that no stored size can overflow; the result is kept to what an int holds.
+    // Rounded half away from zero, as every conversion of ours rounds (bgraphics::MulDiv), and
+    // in 64 bits, so that no stored size can overflow; the result is kept to what an int holds.
     static int PointsToPixels(int points, int dpi) {
-        return ToInt((int64_t(points) * dpi + 36) / 72);
+        const int64_t num = int64_t(points) * dpi;
+        const int64_t q = ((num < 0 ? -num : num) + 36) / 72;
+        return ToInt(num < 0 ? -q : q);
     }
 
     // A face at a character height, in a colour and style: what every caption of ours starts from.
@@ -45,7 +48,7 @@ public:
     friend bool operator==(const TFont&, const TFont&) = default;
 
 private:
-    static int ToInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+    static int ToInt(int64_t v) { return int(std::clamp<int64_t>(v, -INT_MAX, INT_MAX)); }
 
     int m_height = 11;
 };

@@ -32,16 +32,17 @@ constexpr int32_t MaxEditorFontSize = 1000;
 
 } // namespace
 
-bool WrapText = DefaultWrapText;
-bool SoundsOn = DefaultSoundsOn;
-QString EditorFont = QString::fromLatin1(DefaultEditorFont);
-int32_t EditorFontSize = DefaultEditorFontSize;
-uint8_t EditorFontStyle = DefaultEditorFontStyle;
-TColor InterfaceColor1 = DefaultInterfaceColor1;
-TColor InterfaceColor2 = DefaultInterfaceColor2;
-TColor ButtonNormalColor = DefaultButtonNormalColor;
-TColor ButtonHighlightColor = DefaultButtonHighlightColor;
-TColor ButtonTextColor = DefaultButtonTextColor;
+// Given their defaults at process start by ResetSettingsToDefaults, below.
+bool WrapText;
+bool SoundsOn;
+QString EditorFont;
+int32_t EditorFontSize;
+uint8_t EditorFontStyle;
+TColor InterfaceColor1;
+TColor InterfaceColor2;
+TColor ButtonNormalColor;
+TColor ButtonHighlightColor;
+TColor ButtonTextColor;
 
 namespace {
 
@@ -65,6 +66,13 @@ void ResetSettingsToDefaults() {
     ButtonHighlightColor = DefaultButtonHighlightColor;
     ButtonTextColor = DefaultButtonTextColor;
 }
+
+namespace {
+
+// After the variables above, so they are set before anything of this program runs.
+[[maybe_unused]] const bool DefaultsSet = (ResetSettingsToDefaults(), true);
+
+} // namespace
 
 void LoadSettings() {
     TRegistry reg;

@@ -56,7 +56,16 @@ private slots:
         QTest::addRow("18 pt screen") << 18 << 96 << -24;
         QTest::addRow("26 pt screen") << 26 << 96 << -35;
         QTest::addRow("10 pt printer 600") << 10 << 600 << -83;
+        QTest::addRow("half a pixel rounds up") << 1 << 36 << -1;
     }
+    // A font's size in points and a device font's height are one conversion: both round as
+    // MulDiv does, negative sizes and halves included.
+    void pointsToPixelsRoundsAsMulDiv() {
+        for (int dpi : {36, 72, 96, 120, 600})
+            for (int points = -100; points <= 100; ++points)
+                QCOMPARE(TFont::PointsToPixels(points, dpi), bgraphics::MulDiv(points, dpi, 72));
+    }
+
     void setDCFontHeightFromPoints() {
         QFETCH(int, size);
         QFETCH(int, ppi);

@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "Registry.h"
 #include "TestSupport.h"
+#include "ThrownMessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,16 +30,6 @@ QString RegFolder() {
 QStringList AsideFiles() {
     return QDir(RegFolder())
         .entryList({QStringLiteral("registry.reg.corrupt-*")}, QDir::Files, QDir::Name);
-}
-
-// The message of the ERegistryException that f throws.
-template <typename F> QString RegistryError(F&& f) {
-    try {
-        f();
-    } catch (const ERegistryException& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 bool RunningAsRoot() {
@@ -255,7 +246,8 @@ void TestRegistry::writeReplacesTheType() {
     reg.WriteInteger("V", 7);
     reg.WriteString("V", "seven");
     QCOMPARE(reg.ReadString("V"), QStringLiteral("seven"));
-    QCOMPARE(RegistryError([&] { reg.ReadInteger("V"); }), "Invalid data type for 'V'");
+    QCOMPARE(testsupport::ThrownMessage<ERegistryException>([&] { reg.ReadInteger("V"); }),
+             "Invalid data type for 'V'");
     QCOMPARE(testsupport::ReadFileBytes(RegFile()).count("\"V\"="), 1);
 }
 
@@ -417,7 +409,7 @@ void TestRegistry::readErrors() {
     TRegistry reg;
     QVERIFY(reg.OpenKey(Key, false));
     char buffer[4] = {};
-    const QString message = RegistryError([&] {
+    const QString message = testsupport::ThrownMessage<ERegistryException>([&] {
         switch (op) {
         case OpInteger:
             reg.ReadInteger("V");
@@ -453,8 +445,10 @@ void TestRegistry::missingValuesReadQuietly() {
 void TestRegistry::noOpenKey() {
     TRegistry reg;
     QVERIFY(!reg.ValueExists("V"));
-    QCOMPARE(RegistryError([&] { reg.ReadInteger("V"); }), "Failed to get data for 'V'");
-    QCOMPARE(RegistryError([&] { reg.WriteInteger("V", 1); }), "Failed to set data for 'V'");
+    QCOMPARE(testsupport::ThrownMessage<ERegistryException>([&] { reg.ReadInteger("V"); }),
+             "Failed to get data for 'V'");
+    QCOMPARE(testsupport::ThrownMessage<ERegistryException>([&] { reg.WriteInteger("V", 1); }),
+             "Failed to set data for 'V'");
     QVERIFY(!QFile::exists(RegFile()));
 }
 
@@ -502,7 +496,8 @@ void TestRegistry::corruptFileIsKeptAside() {
     QFETCH(QByteArray, content);
     QVERIFY(testsupport::WriteFileBytes(RegFile(), content));
     TRegistry reg;
-    const QString error = RegistryError([&] { reg.KeyExists(Key); });
+    const QString error =
+        testsupport::ThrownMessage<ERegistryException>([&] { reg.KeyExists(Key); });
     QVERIFY2(error.contains(RegFile()), qPrintable(error));
     const QStringList aside = AsideFiles();
     QCOMPARE(aside.size(), 1);
@@ -521,7 +516,9 @@ void TestRegistry::corruptFileIsKeptAside() {
 
     // A second damaged file, possibly within the same second, is kept as well.
     QVERIFY(testsupport::WriteFileBytes(RegFile(), content));
-    QVERIFY(RegistryError([&] { reg.ValueExists("A"); }).contains(RegFile()));
+    QVERIFY(testsupport::ThrownMessage<ERegistryException>([&] {
+                reg.ValueExists("A");
+            }).contains(RegFile()));
     const QStringList both = AsideFiles();
     QCOMPARE(both.size(), 2);
     for (const QString& name : both)
@@ -533,8 +530,9 @@ void TestRegistry::folderInTheWayFailsToSet() {
     QVERIFY(testsupport::WriteFileBytes(RegFolder(), "not a folder"));
     TRegistry reg;
     QVERIFY(!reg.OpenKey(Key, true));
-    QCOMPARE(RegistryError([&] { reg.WriteInteger("WrapText", 1); }),
-             "Failed to set data for 'WrapText'");
+    QCOMPARE(
+        testsupport::ThrownMessage<ERegistryException>([&] { reg.WriteInteger("WrapText", 1); }),
+        "Failed to set data for 'WrapText'");
     QCOMPARE(testsupport::ReadFileBytes(RegFolder()), QByteArray("not a folder"));
 }
 
@@ -546,8 +544,9 @@ void TestRegistry::readOnlyFolderFailsToSet() {
     reg.WriteInteger("WrapText", 1);
     const QByteArray before = testsupport::ReadFileBytes(RegFile());
     QVERIFY(QFile::setPermissions(RegFolder(), QFile::ReadOwner | QFile::ExeOwner));
-    QCOMPARE(RegistryError([&] { reg.WriteInteger("WrapText", 0); }),
-             "Failed to set data for 'WrapText'");
+    QCOMPARE(
+        testsupport::ThrownMessage<ERegistryException>([&] { reg.WriteInteger("WrapText", 0); }),
+        "Failed to set data for 'WrapText'");
     QCOMPARE(testsupport::ReadFileBytes(RegFile()), before);
     QCOMPARE(QDir(RegFolder()).entryList(QDir::Files | QDir::Hidden), {"registry.reg"});
 }
@@ -559,9 +558,13 @@ void TestRegistry::corruptFileInReadOnlyFolderIsLeftAlone() {
     QVERIFY(testsupport::WriteFileBytes(RegFile(), content));
     QVERIFY(QFile::setPermissions(RegFolder(), QFile::ReadOwner | QFile::ExeOwner));
     TRegistry reg;
-    QVERIFY(RegistryError([&] { reg.KeyExists(Key); }).contains(RegFile()));
+    QVERIFY(testsupport::ThrownMessage<ERegistryException>([&] {
+                reg.KeyExists(Key);
+            }).contains(RegFile()));
     // Still damaged, so still refused rather than overwritten.
-    QVERIFY(RegistryError([&] { reg.OpenKey(Key, true); }).contains(RegFile()));
+    QVERIFY(testsupport::ThrownMessage<ERegistryException>([&] {
+                reg.OpenKey(Key, true);
+            }).contains(RegFile()));
     QCOMPARE(testsupport::ReadFileBytes(RegFile()), content);
 }
 

@@ -4,6 +4,7 @@
 #include "Registry.h"
 #include "Settings.h"
 #include "TestSupport.h"
+#include "ThrownMessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,15 +56,6 @@ QList<QByteArray> StoredWith(const QByteArray& name, const QByteArray& line) {
             lines.append(line);
     }
     return lines;
-}
-
-template <typename F> QString RegistryError(F&& f) {
-    try {
-        f();
-    } catch (const ERegistryException& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 QList<TColor> ThemeColors() {
@@ -266,7 +258,7 @@ void TestSettings::readErrorKeepsTheOtherValues() {
     QFETCH(QByteArray, line);
     QFETCH(QString, error);
     StoreKey(StoredWith(name, line));
-    QCOMPARE(RegistryError(LoadSettings), error);
+    QCOMPARE(testsupport::ThrownMessage<ERegistryException>(LoadSettings), error);
     // Only the bad value keeps its default: every other one is read, so the close cannot write
     // defaults over them.
     const auto stored = [&](const char* value) { return name != value; };
@@ -282,7 +274,7 @@ void TestSettings::readErrorKeepsTheOtherValues() {
 void TestSettings::corruptFile() {
     const QByteArray damaged = Header + Section + "\"WrapText\"=dword:\n";
     QVERIFY(testsupport::WriteFileBytes(RegFile(), damaged));
-    const QString error = RegistryError(LoadSettings);
+    const QString error = testsupport::ThrownMessage<ERegistryException>(LoadSettings);
     QVERIFY2(error.contains(RegFile()), qPrintable(error));
     QCOMPARE(WrapText, false);
     QCOMPARE(EditorFont, QStringLiteral("Courier New"));
@@ -302,7 +294,8 @@ void TestSettings::corruptFile() {
 void TestSettings::writeErrorStopsSaving() {
     // A file where the settings folder should be: nothing can be stored, even as root.
     QVERIFY(testsupport::WriteFileBytes(RegFolder(), "not a folder"));
-    QCOMPARE(RegistryError(SaveSettings), QStringLiteral("Failed to set data for 'WrapText'"));
+    QCOMPARE(testsupport::ThrownMessage<ERegistryException>(SaveSettings),
+             QStringLiteral("Failed to set data for 'WrapText'"));
 }
 
 void TestSettings::hugeFontSizeIsClamped() {
@@ -331,7 +324,7 @@ void TestSettings::failedWriteKeepsTheOldFile() {
     rlimit small = old;
     small.rlim_cur = rlim_t(before.size() / 2);
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const QString error = RegistryError(SaveSettings);
+    const QString error = testsupport::ThrownMessage<ERegistryException>(SaveSettings);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     QCOMPARE(error, QStringLiteral("Failed to set data for 'WrapText'"));
