@@ -3,8 +3,6 @@
 #include "Settings.h"
 #include "USEVelaRes.h"
 
-TConfigurationForm* ConfigurationForm = nullptr;
-
 namespace {
 
 // Each swatch and the theme colour it edits, in the order of the colours.
@@ -23,7 +21,6 @@ const std::array<Swatch, 4> Swatches = {{
 
 TConfigurationForm::TConfigurationForm(std::function<void()> applyTheme)
     : m_applyTheme(std::move(applyTheme)) {
-    ConfigurationForm = this;
     SetToolFrame();
     SetClientSize(391, 225);
     CenterOnScreen();
@@ -102,10 +99,7 @@ TConfigurationForm::TConfigurationForm(std::function<void()> applyTheme)
     OnShow = [this](TObject*) { FormShow(); };
 }
 
-TConfigurationForm::~TConfigurationForm() {
-    if (ConfigurationForm == this)
-        ConfigurationForm = nullptr;
-}
+TConfigurationForm::~TConfigurationForm() = default;
 
 void TConfigurationForm::FormShow() {
     FontDialog.Font.Name = EditorFont;

@@ -61,8 +61,5 @@ private:
     std::function<void()> m_applyTheme;
 };
 
-// Set while a configuration dialog exists.
-extern TConfigurationForm* ConfigurationForm;
-
 // The configuration command: a new dialog each time, shown modally and destroyed when it closes.
 void ShowConfiguration(std::function<void()> applyTheme);

@@ -12,4 +12,5 @@ class TextView;
 struct WidgetAccess {
     static QWidget* Of(const TControl& control) { return control.Widget(); }
     static TextView* ViewOf(const TTextArea& area) { return area.Editor(); }
+    static TControl* ControlOf(QWidget* widget) { return TControl::ControlOf(widget); }
 };

@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFontDialog>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -84,15 +85,6 @@ QFont DialogFont(const QString& family, int points, uint8_t style, const QString
     return f;
 }
 
-TColor PixelAt(QWidget* widget, int x, int y) {
-    const QColor c = widget->grab().toImage().pixelColor(x, y);
-    return RGBColor(c.red(), c.green(), c.blue());
-}
-
-TColor CentrePixel(const TControl& control) {
-    return PixelAt(WidgetOf(control), control.Width() / 2, control.Height() / 2);
-}
-
 struct Theme {
     TColor c1, c2, normal, highlight, text;
     friend bool operator==(const Theme&, const Theme&) = default;
@@ -123,17 +115,20 @@ class TestConfiguration : public QObject {
     // Opens the dialog through its command and runs `steps` once it is up. Whatever the steps leave
     // open is cancelled, so that a failed check cannot hang the run.
     void RunDialog(Steps steps) {
-        AnswerNextModal([steps](QWidget*) {
+        QPointer<QWidget> shown;
+        AnswerNextModal([steps, &shown](QWidget* dialog) {
+            shown = dialog;
             // Off the helper's timer, so that the dialogs the steps open can be answered too.
-            QTimer::singleShot(0, [steps] {
-                QVERIFY(ConfigurationForm);
-                steps(*ConfigurationForm);
-                if (ConfigurationForm && ConfigurationForm->IsShowing())
-                    ConfigurationForm->SetModalResult(TModalResult::mrCancel);
+            QTimer::singleShot(0, [steps, dialog = QPointer<QWidget>(dialog)] {
+                auto* dlg = dynamic_cast<TConfigurationForm*>(ControlOf(dialog));
+                QVERIFY(dlg);
+                steps(*dlg);
+                if (dialog && dlg->IsShowing())
+                    dlg->SetModalResult(TModalResult::mrCancel);
             });
         });
-        ShowConfiguration([this] { form->ApplyTheme(); });
-        QVERIFY(!ConfigurationForm);
+        form->RunCommand({menu::Command::ShowConfiguration});
+        QVERIFY(shown.isNull()); // a new dialog each time, gone when it closes
     }
 
     static TVelaRect& SwatchNamed(TConfigurationForm& dlg, const QString& name) {

@@ -313,6 +313,9 @@ private slots:
         QVERIFY(form->AreaTesto.Modified());
     }
 
+    // The theme is what the window paints: bars and frame in the first colour, their partners
+    // and the window buttons in the second, the menu buttons' faces and captions in theirs (the
+    // highlight only shows under the pointer); the editor takes the font.
     void themeColoursReachTheirElements() {
         InterfaceColor1 = 0x0000FF;
         InterfaceColor2 = 0x00FF00;
@@ -323,19 +326,24 @@ private slots:
         EditorFontSize = 14;
         EditorFontStyle = 1;
         form->ApplyTheme();
-        QCOMPARE(form->VelaJoiner1.Color(), 0x0000FF);
-        QCOMPARE(form->Vline1.Color(), 0x0000FF);
-        QCOMPARE(form->Hline5.BrushColor(), 0x0000FF);
-        QCOMPARE(form->VelaJoiner3.Color(), 0x00FF00);
-        QCOMPARE(form->Shape1.BrushColor(), 0x00FF00);
-        QCOMPARE(form->Closebutt.NColor(), 0x00FF00);
+        Show();
+        for (TControl* c :
+             std::initializer_list<TControl*>{&form->Vline1, &form->Hline1, &form->Hline4})
+            QCOMPARE(CentrePixel(*c), 0x0000FF);
+        for (TControl* c :
+             std::initializer_list<TControl*>{&form->Shape1, &form->Hline2, &form->Hline3})
+            QCOMPARE(CentrePixel(*c), 0x00FF00);
+        QVERIFY(PaintsColour(form->VelaJoiner1, 0x0000FF));
+        QVERIFY(PaintsColour(form->VelaJoiner3, 0x00FF00));
+        QVERIFY(PaintsColour(form->Closebutt, 0x00FF00));
         QCOMPARE(form->Closebutt.HColor(), clYellow);
-        QCOMPARE(form->Closebutt.Font().Color, clBlack);
-        for (int k = 1; k <= 10; ++k) {
-            QCOMPARE(form->MenuButton(k).NColor(), 0x112233);
-            QCOMPARE(form->MenuButton(k).HColor(), 0x445566);
-            QCOMPARE(form->MenuButton(k).Font().Color, 0x778899);
+        for (int k = 1; k <= 5; ++k) { // the shown ones
+            QVERIFY(PaintsColour(form->MenuButton(k), 0x112233));
+            QVERIFY(PaintsColour(form->MenuButton(k), 0x778899));
+            QVERIFY(!PaintsColour(form->MenuButton(k), 0x445566));
         }
+        for (int k = 1; k <= 10; ++k)
+            QCOMPARE(form->MenuButton(k).HColor(), 0x445566);
         QCOMPARE(form->AreaTesto.Font().Name, QStringLiteral("Liberation Mono"));
         QCOMPARE(form->AreaTesto.Font().Size(), 14);
         QCOMPARE(form->AreaTesto.Font().Style, uint8_t(1));

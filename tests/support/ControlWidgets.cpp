@@ -3,10 +3,38 @@
 #include "TextView.h"
 #include "WidgetAccess.h"
 
+#include <QImage>
+
 namespace testsupport {
 
 QWidget* WidgetOf(const TControl& control) {
     return WidgetAccess::Of(control);
+}
+
+namespace {
+
+TColor ColourOf(const QColor& c) {
+    return RGBColor(c.red(), c.green(), c.blue());
+}
+
+} // namespace
+
+TColor CentrePixel(const TControl& control) {
+    const QImage image = WidgetAccess::Of(control)->grab().toImage();
+    return ColourOf(image.pixelColor(control.Width() / 2, control.Height() / 2));
+}
+
+bool PaintsColour(const TControl& control, TColor colour) {
+    const QImage image = WidgetAccess::Of(control)->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (ColourOf(image.pixelColor(x, y)) == colour)
+                return true;
+    return false;
+}
+
+TControl* ControlOf(QWidget* widget) {
+    return WidgetAccess::ControlOf(widget);
 }
 
 QAbstractScrollArea* ViewOf(const TTextArea& area) {
