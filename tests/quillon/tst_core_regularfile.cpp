@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "TextBuffer.h"
 #include "TextFile.h"
+#include "ThrownMessage.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -51,12 +52,9 @@ void TestRegularFile::NonRegularFilesAreRefused() {
         path = dir.path();
     }
     TextBuffer buffer;
-    QString message;
-    try {
-        LoadTextFile(path, buffer); // a pipe without a writer would block here for ever
-    } catch (const EFOpenError& error) {
-        message = error.Message();
-    }
+    // A pipe without a writer would block here for ever.
+    const QString message =
+        testsupport::ThrownMessage<EFOpenError>([&] { LoadTextFile(path, buffer); });
     QCOMPARE(message, "Cannot open file " + path);
     QCOMPARE(buffer.Length(), 0);
 }

@@ -7,6 +7,7 @@
 #include "SearchReplace.h"
 #include "TestSupport.h"
 #include "TextFile.h"
+#include "ThrownMessage.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -33,15 +34,6 @@ Q_DECLARE_METATYPE(TextFileFormat)
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template <typename Error, typename Action> QString MessageOf(Action&& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.Message();
-    }
-    return QStringLiteral("(nothing thrown)");
-}
 
 TextFileFormat Format(TextEncoding encoding, LineEnd lineEnd, bool bom = false,
                       std::vector<LineEnd> lineEnds = {}) {
@@ -427,7 +419,8 @@ private slots:
             path = QStringLiteral("/proc/self/mem");
             break;
         }
-        QCOMPARE(MessageOf<EFOpenError>([&] { ReadWholeFile(path); }), "Cannot open file " + path);
+        QCOMPARE(testsupport::ThrownMessage<EFOpenError>([&] { ReadWholeFile(path); }),
+                 "Cannot open file " + path);
     }
 
     void saveKeepsPermissions_data() {
@@ -580,7 +573,7 @@ private slots:
         const QStringList before = Snapshot(dir.path());
         {
             const auto undo = qScopeGuard(LimitFileSize(4096));
-            const QString message = MessageOf<EFCreateError>(
+            const QString message = testsupport::ThrownMessage<EFCreateError>(
                 [&] { WriteFileAtomically(path, QByteArray(64 * 1024, 'x')); });
             QCOMPARE(message, "Cannot create file " + path);
         }
@@ -690,7 +683,8 @@ private slots:
         }
         const QStringList before = Snapshot(dir.path());
 
-        const QString message = MessageOf<EFCreateError>([&] { WriteFileAtomically(path, bytes); });
+        const QString message =
+            testsupport::ThrownMessage<EFCreateError>([&] { WriteFileAtomically(path, bytes); });
         if (undo)
             std::exchange(undo, nullptr)();
 
@@ -982,7 +976,7 @@ private slots:
         QString message;
         {
             const auto lift = qScopeGuard(LimitFileSize(4096));
-            message = MessageOf<EFCreateError>(
+            message = testsupport::ThrownMessage<EFCreateError>(
                 [&] { SaveTextFile(f.path, f.buffer, f.format, &fellBack, 1024); });
         }
         QCOMPARE(message, "Cannot create file " + f.path);
@@ -1007,7 +1001,7 @@ private slots:
         TextBuffer buffer;
         buffer.SetText(u"kept\ntext");
         buffer.Insert(0, u"x");
-        QCOMPARE(MessageOf<EFOpenError>([&] { LoadTextFile(path, buffer); }),
+        QCOMPARE(testsupport::ThrownMessage<EFOpenError>([&] { LoadTextFile(path, buffer); }),
                  "Cannot open file " + path);
         QCOMPARE(buffer.Text(), u"xkept\ntext"_s);
         QVERIFY(buffer.Modified());

@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "SoundOut.h"
 #include "TestSupport.h"
+#include "ThrownMessage.h"
 #include "USEVelaRes.h"
 
 #include <QCoreApplication>
@@ -22,16 +23,6 @@
 namespace {
 
 const QStringList SoundNames = {"START", "EXIT", "EXEC", "WARNING", "POPUP1", "POPUP2", "BEEP"};
-
-// The message of the Exception that f throws.
-template <typename F> QString ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 // Holds the library open for a test, independently of the program's own handle.
 class TLibrary {
@@ -232,14 +223,15 @@ void TestSounds::missingSoundNamesTheSound() {
     QFETCH(QString, name);
     QFETCH(bool, synchronous);
     LoadSoundLibrary();
-    QCOMPARE(ErrorOf([&] { PlayEffect(name, synchronous); }),
+    QCOMPARE(testsupport::ThrownMessage<Exception>([&] { PlayEffect(name, synchronous); }),
              QStringLiteral("Resource %1 not found").arg(name));
     QVERIFY(!SoundPlaying());
 }
 
 void TestSounds::missingLibraryLeavesTheProgramSilent() {
     LoadSoundLibrary();
-    QCOMPARE(ErrorOf([] { LoadSoundLibrary(QStringLiteral("NoSuchSoundLibrary")); }),
+    QCOMPARE(testsupport::ThrownMessage<Exception>(
+                 [] { LoadSoundLibrary(QStringLiteral("NoSuchSoundLibrary")); }),
              QStringLiteral("Cannot load resource library. #B1"));
     QVERIFY(!SoundLibraryLoaded());
 
