@@ -5,6 +5,7 @@
 //   build/bin/bench_document [MB ...]      (default: 1 10 100)
 
 #include "Application.h"
+#include "BenchEditor.h"
 #include "BenchMemory.h"
 #include "InternalProc.h"
 #include "MainFormUnit.h"
@@ -12,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -24,6 +24,7 @@
 namespace {
 
 using bench::ResetPeak;
+using bench::Seconds;
 using bench::StatusKb;
 
 double Mb(long kb) {
@@ -57,13 +58,6 @@ QByteArray MakeText(qint64 bytes, quint32 seed) {
         out += "\r\n";
     }
     return out;
-}
-
-double Seconds(const std::function<void()>& step) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return timer.nsecsElapsed() / 1e9;
 }
 
 // Layout and painting that the load started run before the clock stops.
@@ -122,12 +116,9 @@ int main(int argc, char** argv) {
     for (const int mb : sizes) {
         const QString path = tmp.filePath(QStringLiteral("doc-%1MB.txt").arg(mb));
         const QByteArray original = MakeText(qint64(mb) << 20, quint32(mb));
-        {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(original) != original.size()) {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-                return 1;
-            }
+        if (!bench::Write(path, original)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
         }
         const qsizetype lines = original.count('\n');
 

@@ -1,9 +1,10 @@
 #include "VelaComponents.h"
 
 namespace {
+// Truncates toward zero, as C++ division does.
 constexpr int half(int x) {
     return x / 2;
-} // truncates toward zero, as C++ division does
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -306,14 +306,10 @@ bool TForm::Maximized() const {
 
 namespace {
 
-QRect ToQRect(const TRect& r) {
-    return {r.Left, r.Top, r.Width(), r.Height()};
-}
-
 // The work area of the screen the window is on.
 QRect WorkAreaOf(const QWidget* w) {
     const QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    return s ? s->availableGeometry() : ToQRect(DesktopWorkArea());
+    return s ? s->availableGeometry() : bridge::ToQRect(DesktopWorkArea());
 }
 
 } // namespace
@@ -356,7 +352,7 @@ void TForm::SetWindowState(TWindowState state) {
         leaveSystemState();
         if (m_ownMaximized) {
             m_ownMaximized = false;
-            w->setGeometry(ToQRect(m_normalBounds));
+            w->setGeometry(bridge::ToQRect(m_normalBounds));
         }
         break;
     }

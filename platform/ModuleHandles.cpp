@@ -57,13 +57,8 @@ QByteArrayView ModuleResource(HINSTANCE module, const QString& name, const QStri
     if (name.isEmpty() || !IsModuleHandle(module))
         return {};
     const auto* table = static_cast<const TResourceEntry*>(OwnSymbol(module, "module_resources"));
-    if (!table)
-        return {};
-    for (const TResourceEntry* r = table; r->Type; ++r)
-        if (type.compare(QString::fromUtf8(r->Type), Qt::CaseInsensitive) == 0 &&
-            name.compare(QString::fromUtf8(r->Name), Qt::CaseInsensitive) == 0)
-            return QByteArrayView(r->Data, qsizetype(r->Size));
-    return {};
+    const TResourceEntry* r = FindInResourceTable(table, name, type);
+    return r ? QByteArrayView(r->Data, qsizetype(r->Size)) : QByteArrayView();
 }
 
 QString ResourceNameFromC(const char* name) {

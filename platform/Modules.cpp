@@ -54,9 +54,12 @@ void FreeLibrary(HMODULE module) {
 }
 
 const TResourceEntry* FindResource(HMODULE module, const QString& name, const QString& type) {
-    if (!module || !module->Table())
-        return nullptr;
-    for (const TResourceEntry* r = module->Table(); r->Type; ++r)
+    return module ? FindInResourceTable(module->Table(), name, type) : nullptr;
+}
+
+const TResourceEntry* FindInResourceTable(const TResourceEntry* table, const QString& name,
+                                          const QString& type) {
+    for (const TResourceEntry* r = table; r && r->Type; ++r)
         if (type.compare(QString::fromUtf8(r->Type), Qt::CaseInsensitive) == 0 &&
             name.compare(QString::fromUtf8(r->Name), Qt::CaseInsensitive) == 0)
             return r;

@@ -38,6 +38,9 @@ void FreeLibrary(HMODULE module);
 
 // Type and name compare without regard to case. Null when the module has no such resource.
 const TResourceEntry* FindResource(HMODULE module, const QString& name, const QString& type);
+// The same search in a resource table itself (a null table has nothing).
+const TResourceEntry* FindInResourceTable(const TResourceEntry* table, const QString& name,
+                                          const QString& type);
 // The resource's bytes in the library's memory, not copied. Throws Exception("Resource <name> not
 // found") with the name as passed.
 QByteArrayView ResourceBytes(HMODULE module, const QString& name, const QString& type);

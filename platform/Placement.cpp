@@ -68,7 +68,7 @@ void TFormPlacement::RestoreFormPlacement() {
     const TRect stored{left, top, left + width, top + height};
     const TRect r = placement::BringOntoScreens(stored, MonitorWorkAreas());
     QWidget* w = WidgetAccess::Of(m_form);
-    w->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+    w->setGeometry(bridge::ToQRect(r));
     if (ini.value("State").toInt() == 2)
         m_form.SetWindowState(TWindowState::wsMaximized);
 }
@@ -79,8 +79,7 @@ void TFormPlacement::SaveFormPlacement() {
         return;
     m_saved = true;
     // The normal placement is kept while maximised, so restoring later comes back to it.
-    const TRect n = m_form.NormalBounds();
-    const QRect g(n.Left, n.Top, n.Width(), n.Height());
+    const QRect g = bridge::ToQRect(m_form.NormalBounds());
     QDir().mkpath(QFileInfo(m_iniFile).absolutePath());
     QSettings ini(m_iniFile, QSettings::IniFormat);
     ini.beginGroup(m_section);

@@ -13,8 +13,8 @@
 namespace Signals {
 
 // Installs the handlers (once per process; a later call replaces the action and forgets earlier
-// requests). The action may be
-// called more than once if requests keep coming; it should end the program the first time.
+// requests). The action may be called more than once if requests keep coming; it should end the
+// program the first time.
 void WhenAskedToEnd(std::function<void()> action);
 
 // Whether a request came since the action was installed, even if it has not run yet (a question

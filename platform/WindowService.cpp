@@ -480,7 +480,7 @@ HWND CreateDialogWindow(const TDialogTemplate& dialog, HWND owner, WNDPROC proc)
         for (size_t i = 0; i < items.size(); ++i) {
             const TDialogItem& item = dialog.Items[i];
             const TRect r = units.ToPixels(item.X, item.Y, item.Cx, item.Cy);
-            MakeWidget(items[i], item.Text, QRect(r.Left, r.Top, r.Width(), r.Height()), w->Widget);
+            MakeWidget(items[i], item.Text, bridge::ToQRect(r), w->Widget);
             items[i]->Widget->setFocusPolicy(item.Style & WS_TABSTOP ? Qt::StrongFocus
                                                                      : Qt::NoFocus);
             items[i]->Widget->show();
@@ -793,8 +793,7 @@ bool InvalidateRect(HWND wnd, const TRect* rect, bool erase) {
     {
         std::lock_guard guard(g_lock);
         const QRect whole(QPoint(0, 0), w->Surface.size());
-        const QRect part =
-            rect ? QRect(rect->Left, rect->Top, rect->Width(), rect->Height()) : whole;
+        const QRect part = rect ? bridge::ToQRect(*rect) : whole;
         w->Invalid |= part & whole;
         w->Erase = w->Erase || erase;
     }

@@ -85,7 +85,9 @@ void ClearDocument(TDocument& doc) {
 }
 
 void LoadDocument(TDocument& doc, const QString& name) {
-    if (!IdentityOf(name).exists) {
+    // Taken before reading, so that a change made while the file loads is seen at the next save.
+    const FileIdentity identity = IdentityOf(name);
+    if (!identity.exists) {
         MessageDlg(QStringLiteral("没有发现文件   %1").arg(name), TMsgDlgType::mtWarning,
                    {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbOK);
         return;
@@ -94,8 +96,6 @@ void LoadDocument(TDocument& doc, const QString& name) {
     // leaves the document as it was.
     TextBuffer loaded;
     TextFileFormat format;
-    // Taken before reading, so that a change made while the file loads is seen at the next save.
-    const FileIdentity identity = IdentityOf(name);
     try {
         TProgress progress(QStringLiteral("正在打开 %1").arg(name), true);
         format =
@@ -222,10 +222,6 @@ void DrawSoundsIndicator(TImage& indicator) {
 
 void ToggleWordWrap(TTextArea& area, TImage& indicator) {
     WrapText = !WrapText;
-    ApplyWordWrap(area, indicator);
-}
-
-void ApplyWordWrap(TTextArea& area, TImage& indicator) {
     area.SetWordWrap(WrapText);
     DrawWrapIndicator(indicator);
 }

@@ -56,14 +56,14 @@ void ExitProgram(TForm& window);
 // Writes the current date and time in format `choice` (1 to 6) at the start of the selection.
 void InsertDate(TTextArea& area, int choice);
 
-// Opens the help page beside the program, or says that it is missing.
+// Opens the help page from the program's documents folder, or says that it is missing.
 void ShowHelp();
 
 // The two switches at the top of the window (settings WrapText and SoundsOn) and their
 // indicators.
 void ToggleWordWrap(TTextArea& area, TImage& indicator);
-void ApplyWordWrap(TTextArea& area, TImage& indicator);
 void ToggleSounds(TImage& indicator);
+// Both indicators as the settings are now.
 void DrawInfoAreas(TImage& wrapIndicator, TImage& soundsIndicator);
 
 void EditUndo(TTextArea& area);

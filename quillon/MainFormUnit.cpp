@@ -313,7 +313,7 @@ void TMainForm::FormCreate() {
     LayoutFrame();
     Application()->Guarded([] { LoadSettings(); });
     AreaTesto.SetModified(false);
-    ApplyWordWrap(AreaTesto, InfoArea1);
+    AreaTesto.SetWordWrap(WrapText);
     DrawInfoAreas(InfoArea1, InfoArea2);
 }
 

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "DocumentNames.h"
+#include "Exception.h"
 #include "Forms.h"
 #include "InternalProc.h"
 #include "Journal.h"
@@ -73,6 +74,15 @@ QString SetAside(const QString& path) {
     const QString aside = info.dir().filePath(QStringLiteral("damaged-") + info.fileName());
     QFile::remove(aside);
     return QFile::rename(path, aside) ? aside : path;
+}
+
+// What the journal holds; not valid when it cannot be read.
+journal::Contents ReadJournal(const QString& path) {
+    try {
+        return journal::Parse(ReadWholeFile(path));
+    } catch (const EFOpenError&) {
+        return {};
+    }
 }
 
 void ReportDamaged(const QString& path) {
@@ -230,11 +240,9 @@ void EndOnRequest(TForm& window) {
     window.Close();
 }
 
-bool RestoreJournal(TDocument& doc, const QString& journalPath) {
-    QFile file(journalPath);
-    const journal::Contents c =
-        file.open(QIODevice::ReadOnly) ? journal::Parse(file.readAll()) : journal::Contents{};
-    file.close();
+namespace {
+
+bool RestoreRead(TDocument& doc, const QString& journalPath, const journal::Contents& c) {
     if (!c.valid) {
         ReportDamaged(journalPath);
         return false;
@@ -244,6 +252,12 @@ bool RestoreJournal(TDocument& doc, const QString& journalPath) {
     Warn(QStringLiteral("文件 %1 已被修改,上次未保存的改变无法恢复。\n恢复文件已被移到 %2。")
              .arg(DocumentName(c.header), SetAside(journalPath)));
     return false;
+}
+
+} // namespace
+
+bool RestoreJournal(TDocument& doc, const QString& journalPath) {
+    return RestoreRead(doc, journalPath, ReadJournal(journalPath));
 }
 
 void OfferRestore(TDocument& doc) {
@@ -261,19 +275,21 @@ void OfferRestore(TDocument& doc) {
             RestoreJournal(doc, asked);
         return;
     }
-    // Damaged ones are reported and set aside at once: there is nothing in them to offer.
+    // Damaged ones are reported and set aside at once: there is nothing in them to offer. The
+    // first is kept as read, as it may be restored into this window.
     std::vector<QString> journals;
+    journal::Contents first;
     QStringList names;
     for (const QString& path : journal::Orphaned(folder)) {
-        QFile file(path);
-        const journal::Contents c =
-            file.open(QIODevice::ReadOnly) ? journal::Parse(file.readAll()) : journal::Contents{};
+        journal::Contents c = ReadJournal(path);
         if (!c.valid) {
             ReportDamaged(path);
             continue;
         }
         journals.push_back(path);
         names << docnames::FileNamePart(DocumentName(c.header));
+        if (journals.size() == 1)
+            first = std::move(c);
     }
     if (journals.empty())
         return;
@@ -294,8 +310,10 @@ void OfferRestore(TDocument& doc) {
         return;
     }
     std::size_t next = 0;
-    if (HoldsNothing(doc))
-        RestoreJournal(doc, journals[next++]);
+    if (HoldsNothing(doc)) {
+        RestoreRead(doc, journals[0], first);
+        next = 1;
+    }
     for (; next < journals.size(); ++next)
         StartCopyToRestore(journals[next]);
 }

@@ -32,6 +32,9 @@ bool IsEmulatedSymbolFace(const QString& face);
 inline TRect FromQRect(const QRect& r) {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
+inline QRect ToQRect(const TRect& r) {
+    return {r.Left, r.Top, r.Width(), r.Height()};
+}
 
 Qt::CursorShape ToQtCursor(TCursor cursor);
 // The design's button for a Qt one; anything but right and middle is the left button.

@@ -1,6 +1,7 @@
 #include "Journal.h"
 
 #include "TextBuffer.h"
+#include "TextFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -140,6 +141,11 @@ QByteArray EditRecord(const Edit& edit) {
     return Record(kEdit, payload);
 }
 
+qint64 EditRecordSize(const Edit& edit) {
+    // Length, kind, position, removed, the text's length and units, checksum.
+    return 4 + 1 + 8 + 8 + 4 + 2 * qint64(edit.inserted.size()) + 4;
+}
+
 Contents Parse(const QByteArray& bytes) {
     Contents c;
     if (bytes.size() < qsizetype(sizeof kMark) ||
@@ -245,8 +251,8 @@ bool Replay(TextBuffer& buffer, const std::vector<Edit>& edits) {
 }
 
 QByteArray HashFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenByName(file, path, false))
         return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
     return hash.addData(&file) ? hash.result() : QByteArray();

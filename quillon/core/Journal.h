@@ -49,6 +49,8 @@ struct Contents {
 // The mark and the header record: how every journal starts.
 QByteArray Begin(const Header& header);
 QByteArray EditRecord(const Edit& edit);
+// The size of EditRecord(edit), without making it.
+qint64 EditRecordSize(const Edit& edit);
 Contents Parse(const QByteArray& bytes);
 
 // Folds next into previous when next touches what previous inserted, so that a typed run, or

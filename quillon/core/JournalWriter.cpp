@@ -25,18 +25,11 @@ namespace {
 constexpr qint64 kSlackWhileTyping = 64 * 1024;
 constexpr qint64 kSlackAtPause = 512;
 
-// What an edit takes on disk.
-qint64 RecordSize(const journal::Edit& e) {
-    return 29 + 2 * qint64(e.inserted.size());
-}
 // How long written bytes may wait for the disk.
 constexpr auto kSyncDelay = std::chrono::milliseconds(500);
 
 bool WriteAll(int fd, const QByteArray& bytes) {
-    QFile file;
-    return file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                     QFileDevice::DontCloseHandle) &&
-           file.write(bytes) == bytes.size();
+    return WriteAllTo(fd, bytes.constData(), bytes.size());
 }
 
 // The hash is only worth keeping if it is of the bytes the document was read from.
@@ -195,14 +188,14 @@ void JournalWriter::TakeHash(bool wait) {
 
 void JournalWriter::AddMerged(journal::Edit edit) {
     const std::size_t before = m_edits.size();
-    const qint64 lastSize = before ? RecordSize(m_edits.back()) : 0;
+    const qint64 lastSize = before ? journal::EditRecordSize(m_edits.back()) : 0;
     journal::Append(m_edits, std::move(edit));
     if (m_edits.size() > before)
-        m_mergedSize += RecordSize(m_edits.back());
+        m_mergedSize += journal::EditRecordSize(m_edits.back());
     else if (m_edits.size() < before)
         m_mergedSize -= lastSize;
     else if (before)
-        m_mergedSize += RecordSize(m_edits.back()) - lastSize;
+        m_mergedSize += journal::EditRecordSize(m_edits.back()) - lastSize;
 }
 
 bool JournalWriter::Open() {

@@ -377,11 +377,8 @@ private:
     QByteArray m_check;
 };
 
-// Bytes from a file, or from memory for the whole-text form. Rewinding lets a failed guess start
-// over with the next encoding.
-// Opens a file for reading by the bytes of its name (see FileName.h). With `regularOnly`, anything
-// but a regular file is refused: it is opened without waiting and the open file is asked, so a
-// named pipe cannot block us and nothing can change between a look at the name and the open.
+} // namespace
+
 bool OpenByName(QFile& file, const QString& path, bool regularOnly) {
     const int fd = ::open(FileNameBytes(path).constData(),
                           O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
@@ -396,6 +393,10 @@ bool OpenByName(QFile& file, const QString& path, bool regularOnly) {
     return true;
 }
 
+namespace {
+
+// Bytes from a file, or from memory for the whole-text form. Rewinding lets a failed guess start
+// over with the next encoding.
 class FileReader {
 public:
     explicit FileReader(const QString& path, TextFileProgress progress = {})
@@ -763,7 +764,8 @@ std::optional<QByteArray> ResolveLinks(QByteArray path) {
     return std::nullopt; // a loop of links
 }
 
-// Writes all of [p, p + left) to fd at its current offset; false on any failure.
+} // namespace
+
 bool WriteAllTo(int fd, const char* p, qsizetype left) {
     while (left > 0) {
         const ssize_t n = ::write(fd, p, size_t(std::min<qsizetype>(left, 1 << 30)));
@@ -776,6 +778,8 @@ bool WriteAllTo(int fd, const char* p, qsizetype left) {
     }
     return true;
 }
+
+namespace {
 
 // Copies the whole of one open file into another from the start, and cuts the copy to length.
 bool CopyFileContents(int from, int to) {

@@ -20,6 +20,7 @@
 #include "TextBuffer.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringView>
 
@@ -83,6 +84,15 @@ QByteArray EncodeText(QStringView text, const TextFileFormat& format,
 
 // The whole file. Throws EFOpenError("Cannot open file " + path).
 QByteArray ReadWholeFile(const QString& path);
+
+// Opens a file for reading by the bytes of its name (see FileName.h); false when it cannot. With
+// `regularOnly`, anything but a regular file is refused: it is opened without waiting and the
+// open file is asked, so a named pipe cannot block us and nothing can change between a look at
+// the name and the open.
+bool OpenByName(QFile& file, const QString& path, bool regularOnly);
+// Writes all of [p, p + left) to fd at its current offset, through interruptions and short
+// writes; false on any failure.
+bool WriteAllTo(int fd, const char* p, qsizetype left);
 
 // What tells whether a file was changed by someone else since it was last read or written.
 struct FileIdentity {

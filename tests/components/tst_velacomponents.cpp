@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 
+using testsupport::PixelAt;
 using testsupport::WidgetOf;
 
 namespace {
@@ -75,11 +76,6 @@ QSize TextCell(const QString& text) {
 
 // Spaces give a caption cell without glyphs, so every pixel of it is exactly the fill colour.
 const QString Blank = QStringLiteral("    ");
-
-TColor ColourAt(const QImage& image, int x, int y) {
-    const QColor c = image.pixelColor(x, y);
-    return RGBColor(c.red(), c.green(), c.blue());
-}
 
 // What the control shows now, painted afresh.
 QImage Shot(TControl& control) {
@@ -387,13 +383,13 @@ void TestVelaComponents::hotColourFollowsTheMouse() {
     Enter(f.button);
     QVERIFY(f.button.paints > before);
     QCOMPARE(entered, 1);
-    QCOMPARE(ColourAt(Shot(f.button), 30, 8), clYellow);
+    QCOMPARE(PixelAt(Shot(f.button), 30, 8), clYellow);
 
     before = f.button.paints;
     Leave(f.button);
     QVERIFY(f.button.paints > before);
     QCOMPARE(left, 1);
-    QCOMPARE(ColourAt(Shot(f.button), 30, 8), clBlue);
+    QCOMPARE(PixelAt(Shot(f.button), 30, 8), clBlue);
 }
 
 // The bars and the joiner paint the control's one colour, however it is reached: a form that
@@ -401,15 +397,15 @@ void TestVelaComponents::hotColourFollowsTheMouse() {
 void TestVelaComponents::colourSetThroughTheBaseIsPainted() {
     ShownControls f;
     QVERIFY(f.Show());
-    QCOMPARE(ColourAt(Shot(f.rect), 5, 5), TColor(0xFF0000));
+    QCOMPARE(PixelAt(Shot(f.rect), 5, 5), TColor(0xFF0000));
     for (TControl* control : {static_cast<TControl*>(&f.rect), static_cast<TControl*>(&f.joiner)})
         control->SetColor(clYellow);
-    QCOMPARE(ColourAt(Shot(f.rect), 5, 5), clYellow);
+    QCOMPARE(PixelAt(Shot(f.rect), 5, 5), clYellow);
     const QImage joiner = Shot(f.joiner);
     bool yellow = false;
     for (int y = 0; y < joiner.height(); ++y)
         for (int x = 0; x < joiner.width(); ++x)
-            yellow = yellow || ColourAt(joiner, x, y) == clYellow;
+            yellow = yellow || PixelAt(joiner, x, y) == clYellow;
     QVERIFY(yellow);
 }
 
@@ -423,17 +419,17 @@ void TestVelaComponents::disabledButtonKeepsNormalColour() {
 
     Enter(f.button);
     QCOMPARE(entered, 1);
-    QCOMPARE(ColourAt(Shot(f.button), 30, 8), f.button.NColor());
+    QCOMPARE(PixelAt(Shot(f.button), 30, 8), f.button.NColor());
     Leave(f.button);
     QCOMPARE(left, 1);
-    QCOMPARE(ColourAt(Shot(f.button), 30, 8), f.button.NColor());
+    QCOMPARE(PixelAt(Shot(f.button), 30, 8), f.button.NColor());
 }
 
 void TestVelaComponents::disabledWhileHotKeepsHotColour() {
     ShownControls f;
     QVERIFY(f.Show());
     const TColor hot = f.button.HColor(), normal = f.button.NColor();
-    auto colour = [&] { return ColourAt(Shot(f.button), 30, 8); };
+    auto colour = [&] { return PixelAt(Shot(f.button), 30, 8); };
 
     Enter(f.button);
     f.button.SetEnabled(false);

@@ -11,12 +11,8 @@ for tool in Xvfb xdotool iconv flock; do
   command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
 done
 
-work=$(mktemp -d)
-finish() {
-  [ -n "${xpid:-}" ] && kill "$xpid" 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
+. "$(dirname "$0")/../support/session.sh"
+begin_session
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_CONFIG_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -25,7 +21,6 @@ journals=$XDG_STATE_HOME/quillon
 title="Quillon 0.9.0 RC1"
 original=$'first line\r\nsecond line\r\n'
 
-. "$(dirname "$0")/../support/session.sh"
 start_display 1280x1024x24
 
 # Failures are counted in a file: some are found in subshells.

@@ -35,17 +35,12 @@ enum class Caption {
     ReplaceLabel
 };
 
-TColor At(const QImage& img, int x, int y) {
-    const QColor c = img.pixelColor(x, y);
-    return RGBColor(c.red(), c.green(), c.blue());
-}
-
 // How often each colour occurs in a part of an image.
 QMap<TColor, int> Colours(const QImage& img, const QRect& r) {
     QMap<TColor, int> out;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
-            ++out[At(img, x, y)];
+            ++out[PixelAt(img, x, y)];
     return out;
 }
 
@@ -185,7 +180,7 @@ private slots:
         QCOMPARE(Colours(img, QRect(W - 2, 0, 2, H)).value(yellow), 0);
 
         // A raised frame: light along the top and left, dark along the bottom and right.
-        const TColor light = At(img, 0, 0), dark = At(img, W - 1, H - 1);
+        const TColor light = PixelAt(img, 0, 0), dark = PixelAt(img, W - 1, H - 1);
         QVERIFY(QColor(RedOf(light), GreenOf(light), BlueOf(light)).lightness() >
                 QColor(RedOf(dark), GreenOf(dark), BlueOf(dark)).lightness() + 64);
         QCOMPARE(Colours(img, QRect(0, 0, W - 1, 1)).value(light), W - 1);

@@ -242,10 +242,7 @@ private slots:
         QCOMPARE(dlg.VelaJoiner2.JStyle(), TJStyle::stUpRight);
         const QImage shot = WidgetOf(dlg)->grab().toImage();
         QCOMPARE(shot.size(), QSize(391, 225));
-        const auto at = [&](int x, int y) {
-            const QColor c = shot.pixelColor(x, y);
-            return RGBColor(c.red(), c.green(), c.blue());
-        };
+        const auto at = [&](int x, int y) { return PixelAt(shot, x, y); };
         QCOMPARE(at(30, 100), clLime);    // left bar
         QCOMPARE(at(200, 3), clLime);     // top bar
         QCOMPARE(at(200, 221), clLime);   // bottom bar

@@ -69,6 +69,9 @@ private slots:
         QVERIFY(c.header == FileHeader());
         QVERIFY(c.edits == kEdits);
         QCOMPARE(Applied(u"", c.edits), u"he\n世界 😀"_s);
+        // The writer's size bookkeeping counts records without making them.
+        for (const Edit& e : kEdits)
+            QCOMPARE(journal::EditRecordSize(e), journal::EditRecord(e).size());
     }
 
     // What survives a damaged journal: the records before the damage, never a damaged one.

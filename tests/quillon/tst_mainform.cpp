@@ -38,10 +38,6 @@ class TestMainForm : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(*form)));
     }
     QImage Grab() { return WidgetOf(*form)->grab().toImage(); }
-    static TColor At(const QImage& img, int x, int y) {
-        const QColor c = img.pixelColor(x, y);
-        return RGBColor(c.red(), c.green(), c.blue());
-    }
     static QRect Geometry(TControl& c) { return WidgetOf(c)->geometry(); }
 
 private slots:
@@ -158,11 +154,11 @@ private slots:
 
         // Real pixels: the bars reach the right edge, the tall bar reaches the lower frame.
         const QImage img = Grab();
-        QCOMPARE(At(img, w - 1, 64 + 3), InterfaceColor1);          // Hline1
-        QCOMPARE(At(img, w - 1, 53 + 3), InterfaceColor2);          // Hline2
-        QCOMPARE(At(img, w - 1, h - 25 + 18 + 3), InterfaceColor1); // Hline4
-        QCOMPARE(At(img, 8 + 40, h - 30), InterfaceColor1);         // Vline1 above the lower joiner
-        QCOMPARE(At(img, w - 60, 40), clBlack);                     // inside the title area
+        QCOMPARE(PixelAt(img, w - 1, 64 + 3), InterfaceColor1);          // Hline1
+        QCOMPARE(PixelAt(img, w - 1, 53 + 3), InterfaceColor2);          // Hline2
+        QCOMPARE(PixelAt(img, w - 1, h - 25 + 18 + 3), InterfaceColor1); // Hline4
+        QCOMPARE(PixelAt(img, 8 + 40, h - 30), InterfaceColor1); // Vline1 above the lower joiner
+        QCOMPARE(PixelAt(img, w - 60, 40), clBlack);             // inside the title area
     }
 
     void maximumSizeIsTheWorkAreaPlusSeven() {

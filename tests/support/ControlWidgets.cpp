@@ -11,24 +11,21 @@ QWidget* WidgetOf(const TControl& control) {
     return WidgetAccess::Of(control);
 }
 
-namespace {
-
-TColor ColourOf(const QColor& c) {
+TColor PixelAt(const QImage& image, int x, int y) {
+    const QColor c = image.pixelColor(x, y);
     return RGBColor(c.red(), c.green(), c.blue());
 }
 
-} // namespace
-
 TColor CentrePixel(const TControl& control) {
     const QImage image = WidgetAccess::Of(control)->grab().toImage();
-    return ColourOf(image.pixelColor(control.Width() / 2, control.Height() / 2));
+    return PixelAt(image, control.Width() / 2, control.Height() / 2);
 }
 
 bool PaintsColour(const TControl& control, TColor colour) {
     const QImage image = WidgetAccess::Of(control)->grab().toImage();
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (ColourOf(image.pixelColor(x, y)) == colour)
+            if (PixelAt(image, x, y) == colour)
                 return true;
     return false;
 }

@@ -8,12 +8,15 @@
 #include <QRect>
 #include <QWidget>
 
+class QImage;
 class TControl;
 class TTextArea;
 
 namespace testsupport {
 
 QWidget* WidgetOf(const TControl& control);
+// The colour of one pixel of a grabbed image.
+TColor PixelAt(const QImage& image, int x, int y);
 // The colour the control paints at its centre, as the screen shows it.
 TColor CentrePixel(const TControl& control);
 // Whether the control as painted holds at least one pixel of exactly this colour.
