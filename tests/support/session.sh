@@ -16,10 +16,13 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 # Starts Xvfb on a display number it picks itself and returns once the server says it is ready;
 # a server that does not come up ends the test with its own last words, not with a missing window.
+# -noreset: an X server resets when its last client leaves, and a program started in that moment
+# cannot connect (it happened when one case ended every copy and the next started one at once).
 start_display() {
   local fifo=$work/displayfd n=
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$fifo" \
+    >"$work/xvfb.log" 2>&1 &
   xpid=$!
   read -r -t 30 n <"$fifo"
   if [ -z "$n" ]; then
