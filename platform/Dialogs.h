@@ -22,8 +22,9 @@ TModalResult MessageDlg(const QString& message, TMsgDlgType type,
                         TMsgDlgBtn escapeButton);
 
 // The same box with its top-left corner at (x, y) on the screen.
-TModalResult MessageDlgPos(const QString& message, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons,
-                           TMsgDlgBtn defaultButton, TMsgDlgBtn escapeButton, int x, int y);
+TModalResult MessageDlgPos(const QString& message, TMsgDlgType type,
+                           std::initializer_list<TMsgDlgBtn> buttons, TMsgDlgBtn defaultButton,
+                           TMsgDlgBtn escapeButton, int x, int y);
 
 enum TOpenOption : unsigned {
     ofFileMustExist = 1,

@@ -121,6 +121,12 @@ void TMainForm::BuildLayout() {
     }
     InfoArea2.SetBounds(168, 30, 81, 17);
     InfoArea2.SetCursor(TCursor::crHandPoint);
+    NoticeLab.SetTransparent(true);
+    NoticeLab.SetFont(SongTi(12, clRed));
+    NoticeLab.SetLeft(256);
+    NoticeLab.SetTop(32);
+    NoticeLab.SetCursor(TCursor::crHandPoint);
+    NoticeLab.SetVisible(false);
 
     // Bottom panel: designed open; the show step closes it.
     DialogContainer.SetHeight(kDialogContainerHeight);
@@ -226,6 +232,7 @@ void TMainForm::ConnectEvents() {
     OnDeactivate = [this](TObject*) { FormDeactivate(); };
     InfoArea1.OnClick = [this](TObject*) { InfoArea1Click(); };
     InfoArea2.OnClick = [this](TObject*) { InfoArea2Click(); };
+    NoticeLab.OnClick = [this](TObject*) { NoticeLabClick(); };
 
     using Handler = void (TMainForm::*)();
     const std::pair<TVelaButton*, Handler> panelButtons[] = {
@@ -457,6 +464,18 @@ void TMainForm::HandleCtrlShortcut(uint16_t key) {
 void TMainForm::InfoArea1Click() {
     RunCommand({menu::Command::ToggleWordWrap});
 }
+void TMainForm::ShowNotice(const QString& caption, const QString& message) {
+    m_notice = message;
+    NoticeLab.SetCaption(caption);
+    NoticeLab.Show();
+}
+
+void TMainForm::NoticeLabClick() {
+    NoticeLab.Hide();
+    MessageDlg(m_notice, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK,
+               TMsgDlgBtn::mbOK);
+}
+
 void TMainForm::InfoArea2Click() {
     RunCommand({menu::Command::ToggleSounds});
 }

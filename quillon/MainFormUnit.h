@@ -45,6 +45,9 @@ public:
     TVelaButton MaxNormButt{&Panelboh};
     TVelaButton Closebutt{&Panelboh};
     TImage InfoArea2{&Panelboh};
+    // Beyond the designed frame, in the top bar's free space: what must be told without taking
+    // the keyboard from the text waits here until clicked.
+    TLabel NoticeLab{&Panelboh};
 
     // ---- Bottom panel (search and replace), lowest region; kDialogContainerHeight while open
     TPanel DialogContainer{this};
@@ -151,6 +154,9 @@ public:
     void HandleCtrlShortcut(uint16_t key);
     void InfoArea1Click();
     void InfoArea2Click();
+    // Puts a notice in the top bar: caption there, message shown whole when it is clicked.
+    void ShowNotice(const QString& caption, const QString& message);
+    void NoticeLabClick();
 
     // Search and replace panel. A search text edited since the last search makes the next one
     // start at the top.
@@ -189,4 +195,6 @@ private:
     void ConnectEvents();
     // The name in the caption and the file-name label.
     void ShowDocumentName(const QString& name);
+
+    QString m_notice; // the whole of what NoticeLab says in short
 };

@@ -25,7 +25,9 @@ int RunProgram(TApplication& app) {
     TMainForm& main = *program->MainForm;
     app.Guarded([&] { main.ShowForm(); });
     app.Guarded([&] {
-        StartRecovery(main, main.Document);
+        StartRecovery(main, main.Document, [&main](const QString& caption, const QString& text) {
+            main.ShowNotice(caption, text);
+        });
         OfferRestore(main.Document);
     });
     return app.Run();

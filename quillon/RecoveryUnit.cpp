@@ -56,7 +56,7 @@ void OnChange(const TextBuffer& buffer, const TextChange& change) {
     if (!g.baseKnown) {
         // The text was replaced without a hook: keep all of it, as for an untitled document.
         g.writer->Start({});
-        g.writer->Add({0, 0, buffer.Text()});
+        g.writer->Add(journal::EditOf(buffer, {0, 0, buffer.Length()}));
         g.baseKnown = true;
         return;
     }
@@ -65,7 +65,7 @@ void OnChange(const TextBuffer& buffer, const TextChange& change) {
         g.writer->Discard();
         return;
     }
-    g.writer->Add({change.position, change.removed, buffer.Read(change.position, change.inserted)});
+    g.writer->Add(journal::EditOf(buffer, change));
 }
 
 // Renames a journal that cannot be used out of the way of later starts; returns the new path.
@@ -127,7 +127,9 @@ bool Restore(TDocument& doc, const QString& journalPath, const journal::Contents
         if (!journal::Replay(old, c.edits))
             return false;
         ClearDocument(doc);
-        buffer.Insert(0, old.Text());
+        const journal::Edit whole = journal::EditOf(old, {0, 0, old.Length()});
+        buffer.Replace(0, 0, whole.inserted, whole.ends);
+        buffer.SetDefaultLineEnd(old.DefaultLineEnd());
     }
     doc.Text.SetModified(true);
     // The document's own journal holds it all now; only then is the old one let go.
@@ -155,7 +157,7 @@ bool HoldsNothing(const TDocument& doc) {
 
 } // namespace
 
-void StartRecovery(TForm& window, TDocument& doc) {
+void StartRecovery(TForm& window, TDocument& doc, RecoveryNotice notice) {
     const QString folder = StateFolder();
     if (folder.isEmpty() || g.writer)
         return;
@@ -163,12 +165,17 @@ void StartRecovery(TForm& window, TDocument& doc) {
     g.doc = &doc;
     g.ending = false;
     g.writer = std::make_unique<JournalWriter>(folder);
-    g.writer->OnError = [](const QString& message) {
+    g.writer->OnError = [notice = std::move(notice)](const QString& message) {
         QMetaObject::invokeMethod(
             qApp,
-            [message] {
-                Warn(QStringLiteral("无法写入恢复文件,程序意外结束时未保存的改变将会丢失。\n%1")
-                         .arg(message));
+            [notice, message] {
+                const QString text =
+                    QStringLiteral("无法写入恢复文件,程序意外结束时未保存的改变将会丢失。\n%1")
+                        .arg(message);
+                if (notice)
+                    notice(QStringLiteral("恢复文件无法写入!"), text);
+                else
+                    Warn(text);
             },
             Qt::QueuedConnection);
     };

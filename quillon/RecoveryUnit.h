@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TForm;
 struct FileIdentity;
 struct TDocument;
@@ -13,7 +15,10 @@ struct TDocument;
 // SIGHUP, SIGINT and the session's end close the window as a normal close does, without the
 // save question. Until it is called the document hooks below do nothing. There is one journal
 // per program (as there is one set of signals), so this unit keeps its state itself.
-void StartRecovery(TForm& window, TDocument& doc);
+// A journal that cannot be written is told through notice, which must not take the keyboard
+// from the text (it comes while the user types); without one, in a message box.
+using RecoveryNotice = std::function<void(const QString& caption, const QString& message)>;
+void StartRecovery(TForm& window, TDocument& doc, RecoveryNotice notice = {});
 // Stops journaling; the journal stays on disk when keepJournal, as after an end on request.
 void StopRecovery(bool keepJournal);
 

@@ -466,6 +466,18 @@ qsizetype TextBuffer::Replace(qsizetype pos, qsizetype length, QStringView text)
     return Change(pos, length, text, false);
 }
 
+bool TextBuffer::Replace(qsizetype pos, qsizetype length, QStringView text,
+                         std::span<const LineEnd> ends) {
+    if (CountBreaks(text) != qsizetype(ends.size()) || text.contains(u'\r') ||
+        text.contains(QChar::ParagraphSeparator))
+        return false;
+    pos = std::clamp<qsizetype>(pos, 0, m_length);
+    length = std::clamp<qsizetype>(length, 0, m_length - pos);
+    if (length > 0 || !text.isEmpty())
+        Apply(pos, length, text, ends, false);
+    return true;
+}
+
 qsizetype TextBuffer::Change(qsizetype pos, qsizetype length, QStringView text, bool mergeTyping) {
     pos = std::clamp<qsizetype>(pos, 0, m_length);
     length = std::clamp<qsizetype>(length, 0, m_length - pos);
@@ -655,9 +667,7 @@ void TextBuffer::RawBatch(std::span<const BatchOp> ops, std::vector<Edit>* recor
     RebuildTrees();
 }
 
-void TextBuffer::ApplyBatch(std::span<const BatchOp> ops, std::vector<Edit>* record) {
-    if (ops.empty())
-        return;
+TextChange TextBuffer::ApplyBatch(std::span<const BatchOp> ops, std::vector<Edit>* record) {
     TextChange change;
     change.position = ops.front().pos;
     change.firstLine = LineOfPosition(change.position);
@@ -668,7 +678,7 @@ void TextBuffer::ApplyBatch(std::span<const BatchOp> ops, std::vector<Edit>* rec
     change.removed = oldEnd - change.position;
     change.inserted = change.removed + (m_length - lengthBefore);
     change.linesAdded = m_breaks - breaksBefore;
-    Notify(change);
+    return change;
 }
 
 void TextBuffer::ReplaceMany(std::span<const Replacement> replacements) {
@@ -693,7 +703,7 @@ void TextBuffer::ReplaceMany(std::span<const Replacement> replacements) {
     }
     std::vector<Edit> record;
     record.reserve(ops.size());
-    ApplyBatch(ops, &record);
+    const TextChange change = ApplyBatch(ops, &record);
     const int batch = m_nextBatch++;
     for (Edit& e : record)
         e.batch = batch;
@@ -704,6 +714,9 @@ void TextBuffer::ReplaceMany(std::span<const Replacement> replacements) {
     step.insert(step.end(), std::make_move_iterator(record.begin() + 1),
                 std::make_move_iterator(record.end()));
     EndTransaction();
+    // Told only now, as for a single edit, so that a listener sees the step it belongs to (the
+    // text no longer at its save point, an undo to be had).
+    Notify(change);
 }
 
 // Undoes (or redoes) the edits of one batch, from..to in the step's order, and returns where the
@@ -730,7 +743,7 @@ template <typename It> It TextBuffer::ReplayBatch(It from, It to, bool undo, qsi
             ops.push_back({e->pos, e->removed.size(), e->inserted, e->insertedEnds});
         }
     }
-    ApplyBatch(ops, nullptr);
+    Notify(ApplyBatch(ops, nullptr));
     const BatchOp& last = ops.back();
     *caret = last.pos + last.text.size();
     return end;

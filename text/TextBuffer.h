@@ -88,6 +88,10 @@ public:
     qsizetype Insert(qsizetype pos, QStringView text, bool mergeTyping = false);
     qsizetype Remove(qsizetype pos, qsizetype length);
     qsizetype Replace(qsizetype pos, qsizetype length, QStringView text);
+    // Puts text in exactly as it was read: its breaks are '\n' alone and ends gives the line end
+    // of each, in order, as ForEachSegment reports them. False, with nothing changed, when they
+    // do not match.
+    bool Replace(qsizetype pos, qsizetype length, QStringView text, std::span<const LineEnd> ends);
 
     // Many replacements at once, each at its position in the text as it is now: sorted, not
     // overlapping. One pass over the chunks they touch, one undo step (or part of the open
@@ -168,7 +172,7 @@ private:
     void RawInsert(qsizetype pos, QStringView text, std::span<const LineEnd> ends);
     struct BatchOp;
     void RawBatch(std::span<const BatchOp> ops, std::vector<Edit>* record);
-    void ApplyBatch(std::span<const BatchOp> ops, std::vector<Edit>* record);
+    TextChange ApplyBatch(std::span<const BatchOp> ops, std::vector<Edit>* record);
     template <typename It> It ReplayBatch(It from, It to, bool undo, qsizetype* caret);
     void RawRemove(qsizetype pos, qsizetype length, QString* text, std::vector<LineEnd>* ends);
     void Apply(qsizetype pos, qsizetype removeLength, QStringView text,

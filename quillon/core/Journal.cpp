@@ -17,7 +17,8 @@ namespace {
 
 constexpr char kMark[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '1'};
 constexpr char kHeader = 'H';
-constexpr char kEdit = 'E';
+constexpr char kEdit = 'E';     // without line ends, as older journals hold them
+constexpr char kEditEnds = 'L'; // with the line end of each break
 // Far beyond any record we write; a length above it is garbage, not a reason to allocate.
 constexpr quint32 kMaxRecord = quint32(1) << 30;
 
@@ -112,11 +113,31 @@ bool ReadHeader(Reader& r, Header& h) {
     return r.Whole();
 }
 
-bool ReadEdit(Reader& r, Edit& e) {
+bool ReadEdit(Reader& r, Edit& e, bool withEnds) {
     e.position = qsizetype(r.Get<qint64>());
     e.removed = qsizetype(r.Get<qint64>());
     e.inserted = r.Text();
+    if (withEnds) {
+        const QByteArray ends = r.Bytes();
+        if (ends.size() != e.inserted.count(u'\n'))
+            return false;
+        e.ends.reserve(std::size_t(ends.size()));
+        for (char c : ends) {
+            if (quint8(c) > quint8(LineEnd::Paragraph))
+                return false;
+            e.ends.push_back(LineEnd(c));
+        }
+    }
     return r.Whole() && e.position >= 0 && e.removed >= 0;
+}
+
+qsizetype BreaksIn(QStringView text) {
+    return text.count(u'\n');
+}
+
+// Whether every break of the edit has its line end.
+bool HasEnds(const Edit& e) {
+    return qsizetype(e.ends.size()) == BreaksIn(e.inserted);
 }
 
 } // namespace
@@ -134,16 +155,34 @@ QByteArray Begin(const Header& header) {
 
 QByteArray EditRecord(const Edit& edit) {
     QByteArray payload;
-    payload.reserve(20 + edit.inserted.size() * 2);
+    payload.reserve(24 + edit.inserted.size() * 2 + qsizetype(edit.ends.size()));
     Put<qint64>(payload, edit.position);
     Put<qint64>(payload, edit.removed);
     PutText(payload, edit.inserted);
-    return Record(kEdit, payload);
+    if (!HasEnds(edit))
+        return Record(kEdit, payload);
+    Put<quint32>(payload, quint32(edit.ends.size()));
+    for (LineEnd end : edit.ends)
+        payload.append(char(end));
+    return Record(kEditEnds, payload);
 }
 
 qint64 EditRecordSize(const Edit& edit) {
-    // Length, kind, position, removed, the text's length and units, checksum.
-    return 4 + 1 + 8 + 8 + 4 + 2 * qint64(edit.inserted.size()) + 4;
+    // Length, kind, position, removed, the text's length and units, [the ends' count and
+    // bytes,] checksum.
+    const qint64 ends = HasEnds(edit) ? 4 + qint64(edit.ends.size()) : 0;
+    return 4 + 1 + 8 + 8 + 4 + 2 * qint64(edit.inserted.size()) + ends + 4;
+}
+
+Edit EditOf(const TextBuffer& buffer, const TextChange& change) {
+    Edit e{change.position, change.removed, {}, {}};
+    e.inserted.reserve(change.inserted);
+    buffer.ForEachSegment(change.position, change.inserted,
+                          [&e](QStringView text, std::span<const LineEnd> ends) {
+                              e.inserted.append(text);
+                              e.ends.insert(e.ends.end(), ends.begin(), ends.end());
+                          });
+    return e;
 }
 
 Contents Parse(const QByteArray& bytes) {
@@ -186,7 +225,7 @@ Contents Parse(const QByteArray& bytes) {
             first = false;
         } else {
             Edit e;
-            if (kind != kEdit || !ReadEdit(r, e)) {
+            if ((kind != kEdit && kind != kEditEnds) || !ReadEdit(r, e, kind == kEditEnds)) {
                 c.damage = QStringLiteral("bad edit record");
                 break;
             }
@@ -208,15 +247,25 @@ bool Merge(Edit& previous, const Edit& next) {
     // Outside previous's text, next removes original text: that widens what the pair removes.
     const qsizetype start = std::min(p1, p2);
     const qsizetype end = std::max(end1, end2);
+    const QStringView before = QStringView(previous.inserted).left(std::max<qsizetype>(p2 - p1, 0));
+    const QStringView after =
+        end2 < end1 ? QStringView(previous.inserted).mid(end2 - p1) : QStringView();
+    std::vector<LineEnd> ends;
+    if (HasEnds(previous) && HasEnds(next)) {
+        const auto first = previous.ends.begin();
+        ends.assign(first, first + BreaksIn(before));
+        ends.insert(ends.end(), next.ends.begin(), next.ends.end());
+        ends.insert(ends.end(), previous.ends.end() - BreaksIn(after), previous.ends.end());
+    }
     QString text;
-    if (p2 > p1)
-        text += QStringView(previous.inserted).left(p2 - p1);
+    text.reserve(before.size() + next.inserted.size() + after.size());
+    text += before;
     text += next.inserted;
-    if (end2 < end1)
-        text += QStringView(previous.inserted).mid(end2 - p1);
+    text += after;
     previous.removed = (end - start) - previous.inserted.size() + previous.removed;
     previous.position = start;
     previous.inserted = std::move(text);
+    previous.ends = std::move(ends);
     return true;
 }
 
@@ -244,8 +293,10 @@ bool Replay(TextBuffer& buffer, const std::vector<Edit>& edits) {
     for (const Edit& e : edits)
         Append(merged, e);
     buffer.BeginTransaction();
-    for (const Edit& e : merged)
-        buffer.Replace(e.position, e.removed, e.inserted);
+    for (const Edit& e : merged) {
+        if (!HasEnds(e) || !buffer.Replace(e.position, e.removed, e.inserted, e.ends))
+            buffer.Replace(e.position, e.removed, e.inserted);
+    }
     buffer.EndTransaction();
     return true;
 }

@@ -11,13 +11,13 @@
 //   QByteArray bytes = journal::Begin(header) + journal::EditRecord({5, 0, u"x"_s});
 //   journal::Contents c = journal::Parse(bytes);   // c.edits.size() == 1, c.damage.isEmpty()
 
+#include "TextBuffer.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
 
 #include <vector>
-
-class TextBuffer;
 
 namespace journal {
 
@@ -30,13 +30,20 @@ struct Header {
     bool operator==(const Header&) const = default;
 };
 
-// One change as the text buffer reports it: at position, removed units gone, inserted in place.
+// One change as the text buffer reports it: at position, removed units gone, inserted in place,
+// its breaks '\n' with the line end of each in ends, so that a restored text saves the very
+// bytes the live one would have. Journals written before line ends were kept have no ends: their
+// breaks take the line end of the line they land in.
 struct Edit {
     qsizetype position = 0;
     qsizetype removed = 0;
     QString inserted;
+    std::vector<LineEnd> ends = {};
     bool operator==(const Edit&) const = default;
 };
+
+// What the change did to the buffer, read back from it with its line ends.
+Edit EditOf(const TextBuffer& buffer, const TextChange& change);
 
 struct Contents {
     bool valid = false; // the mark and the header were read

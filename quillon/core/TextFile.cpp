@@ -928,14 +928,24 @@ class InPlaceFile {
 public:
     explicit InPlaceFile(const QByteArray& target) {
         m_fd = ::open(target.constData(), O_RDWR | O_CLOEXEC);
-        const QByteArray folder = QFile::encodeName(StateFolder());
-        if (m_fd < 0 || folder.isEmpty())
+        if (m_fd < 0)
             return;
-        m_backupName = folder + "/save-backup-" + RandomSuffix();
-        m_backup = ::open(m_backupName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const QString stateFolder = StateFolder();
+        const QByteArray folder = QFile::encodeName(stateFolder);
+        if (!folder.isEmpty()) {
+            m_backupName = folder + "/save-backup-" + RandomSuffix();
+            m_backup =
+                ::open(m_backupName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        }
         if (m_backup >= 0)
             ::flock(m_backup, LOCK_EX | LOCK_NB);
-        if (m_backup < 0 || !CopyFileContents(m_fd, m_backup) || ::lseek(m_fd, 0, SEEK_SET) != 0) {
+        if (m_backup < 0 || !CopyFileContents(m_fd, m_backup)) {
+            // Nothing is written without the copy: say where it could not be kept.
+            m_noBackupIn =
+                stateFolder.isEmpty() ? QStringLiteral("$XDG_STATE_HOME/quillon") : stateFolder;
+            Drop();
+            ::close(std::exchange(m_fd, -1));
+        } else if (::lseek(m_fd, 0, SEEK_SET) != 0) {
             Drop();
             ::close(std::exchange(m_fd, -1));
         }
@@ -952,6 +962,9 @@ public:
     InPlaceFile& operator=(const InPlaceFile&) = delete;
 
     bool Ready() const { return m_fd >= 0; }
+    // The state folder, when it is what kept the file from being written: the copy of its old
+    // bytes could not be made there.
+    const QString& NoBackupIn() const { return m_noBackupIn; }
 
     bool WriteAll(const char* p, qsizetype left) {
         if (!WriteAllTo(m_fd, p, left))
@@ -984,6 +997,7 @@ private:
     int m_fd = -1;
     int m_backup = -1;
     QByteArray m_backupName;
+    QString m_noBackupIn;
     off_t m_length = 0;
     bool m_committed = false;
 };
@@ -1067,8 +1081,13 @@ private:
     void OpenInPlace() {
         m_temp.reset();
         m_inPlace.emplace(m_target);
-        if (!m_inPlace->Ready())
-            CannotCreate(m_path);
+        if (m_inPlace->Ready())
+            return;
+        if (!m_inPlace->NoBackupIn().isEmpty())
+            throw EFCreateError("Cannot create file " + m_path +
+                                ": no copy of its old content could be kept in " +
+                                m_inPlace->NoBackupIn());
+        CannotCreate(m_path);
     }
 
     QString m_path;

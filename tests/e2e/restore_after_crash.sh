@@ -3,7 +3,8 @@
 # document and one with a file; text is typed into both, and a second later both are ended:
 # with kill -9, with SIGTERM, and with kill -9 followed by a start whose restore is declined. The
 # next start asks once; Enter restores both documents (the second in a new copy), each holding
-# what was typed, and the file on disk is never written.
+# what was typed, and the file on disk is never written. Last, a replace all as the first edit
+# of a file with mixed line ends, killed, restores to the very bytes it would have saved.
 #   restore_after_crash.sh PATH-TO-QUILLON
 set -u
 exe=$1
@@ -153,5 +154,50 @@ find_window "无标题 - $title" >/dev/null || fail "no window after declining"
 end_all
 restore_and_check
 
+# A replace all as the very first edit, across a CR line and a CR LF line, then kill -9: the
+# restored document saves the very bytes the live one would have.
+case="replace all, kill -9"
+mixed=$'alpha\rbeta\r\nalpha\n'
+replaced=$'omega\rbeta\r\nomega\n'
+printf '%s' "$mixed" > "$work/mixed.txt"
+"$exe" "$work/mixed.txt" >/dev/null 2>&1 & pid=$!
+if w=$(find_window "mixed.txt - $title"); then
+  xdotool windowfocus --sync "$w" 2>/dev/null
+  # The selected word becomes the search text of the replace page.
+  xdotool key --delay 50 shift+Right shift+Right shift+Right shift+Right shift+Right ctrl+r
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  xdotool mousemove --window "$w" 205 $((HEIGHT - 45)) click 1
+  xdotool type --delay 15 omega
+  # A click before the first word: the replace all starts at the top.
+  xdotool mousemove --window "$w" 100 100 click 1
+  xdotool mousemove --window "$w" 368 $((HEIGHT - 56)) click 1
+  if info=$(find_window "信息"); then
+    xdotool windowfocus --sync "$info" 2>/dev/null
+    xdotool key Return
+  else
+    fail "no word that the replace all was done"
+  fi
+  tries=100
+  until journal_holds "omega" || [ $tries = 0 ]; do tries=$((tries - 1)); sleep 0.1; done
+  journal_holds "omega" || fail "the replace all was not journaled"
+  kill -KILL "$pid"
+  while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  answer_restore Return
+  if w=$(find_window "mixed.txt - $title"); then
+    xdotool windowfocus --sync "$w" 2>/dev/null
+    xdotool key ctrl+s
+    tries=50
+    until grep -qF omega "$work/mixed.txt" || [ $tries = 0 ]; do tries=$((tries - 1)); sleep 0.1; done
+    printf '%s' "$replaced" | cmp -s - "$work/mixed.txt" ||
+      fail "the restored document saved $(od -c "$work/mixed.txt" | head -n 2)"
+  else
+    fail "the replaced document was not restored"
+  fi
+else
+  fail "no window for mixed.txt"
+fi
+end_all
+rm -rf "$journals"
+
 [ -e "$work/failures" ] && exit 1
-echo "3 passed, 0 failed"
+echo "4 passed, 0 failed"

@@ -53,6 +53,34 @@ QString Applied(QStringView base, const std::vector<Edit>& edits) {
     return buffer.Text();
 }
 
+// Lines ending in CR, CR LF, LF and U+2029, as a file read from disk has them.
+void Loaded(TextBuffer& buffer) {
+    const std::vector<LineEnd> ends{LineEnd::Cr, LineEnd::CrLf, LineEnd::Lf, LineEnd::Paragraph,
+                                    LineEnd::Lf};
+    buffer.Append(u"alpha\nbeta\ngamma b\ndelta\nbob\nend", ends);
+    buffer.SetDefaultLineEnd(LineEnd::Lf);
+    buffer.FinishLoad();
+}
+
+// The text as it would be saved: each break written as its line end.
+QString WithLineEnds(const TextBuffer& buffer) {
+    QString out;
+    buffer.ForEachSegment(
+        0, buffer.Length(), [&out](QStringView text, std::span<const LineEnd> ends) {
+            std::size_t k = 0;
+            for (QChar c : text) {
+                if (c != u'\n') {
+                    out += c;
+                    continue;
+                }
+                static const QString kEnds[] = {u"\r\n"_s, u"\n"_s, u"\r"_s,
+                                                QString(QChar::ParagraphSeparator)};
+                out += kEnds[int(ends[k++])];
+            }
+        });
+    return out;
+}
+
 QByteArray ReadAll(const QString& path) {
     return testsupport::ReadFileBytes(path);
 }
@@ -137,32 +165,64 @@ private slots:
         QCOMPARE(Applied(base, compact), Applied(base, edits));
     }
 
-    // Thousands of random edits, many of them typing: the merged list rebuilds the same text.
-    void mergeRandomEdits() {
+    // Thousands of random edits through a real buffer whose lines end in CR LF, LF, CR and
+    // U+2029, recorded as the program records them: the journal, merged or not, rebuilds the
+    // text with every line end it had, and the merged list is much shorter.
+    void randomEditsKeepLineEnds() {
         QRandomGenerator rng(20261216);
-        const QString base = u"line one\nline two\n\nthe end"_s;
-        std::vector<Edit> edits, compact;
         TextBuffer live;
-        live.SetText(base);
-        qsizetype caret = 4;
-        for (int i = 0; i < 5000; ++i) {
-            Edit e;
-            const int kind = rng.bounded(10);
-            if (kind < 6) { // typing at the caret
-                e = {caret, 0, QString(QChar(u"ab \n中"[rng.bounded(5)]))};
-            } else if (kind < 8) { // backspace
-                e = {std::max<qsizetype>(0, caret - 1), caret > 0 ? 1 : 0, QString()};
-            } else { // somewhere else
-                const qsizetype pos = rng.bounded(live.Length() + 1);
-                e = {pos, rng.bounded(live.Length() - pos + 1) / 4, u"xyz"_s.left(rng.bounded(4))};
-            }
-            caret = live.Replace(e.position, e.removed, e.inserted);
+        Loaded(live);
+        std::vector<Edit> edits, compact;
+        live.Subscribe([&](const TextChange& c) {
+            const Edit e = journal::EditOf(live, c);
             edits.push_back(e);
             journal::Append(compact, e);
+        });
+        const QStringList typed = {u"a"_s,  u"b"_s,    u" "_s,  u"\n"_s,
+                                   u"中"_s, u"\r\n"_s, u"\r"_s, QString(QChar::ParagraphSeparator)};
+        qsizetype caret = 4;
+        for (int i = 0; i < 5000; ++i) {
+            const int kind = rng.bounded(10);
+            if (kind < 6) { // typing at the caret
+                caret = live.Replace(caret, 0, typed[rng.bounded(typed.size())]);
+            } else if (kind < 8) { // backspace
+                caret = live.Replace(std::max<qsizetype>(0, caret - 1), caret > 0 ? 1 : 0, {});
+            } else if (kind < 9) { // somewhere else
+                const qsizetype pos = rng.bounded(live.Length() + 1);
+                caret = live.Replace(pos, rng.bounded(live.Length() - pos + 1) / 4,
+                                     u"x\r\nyz"_s.left(rng.bounded(5)));
+            } else { // a replace all, or its undo
+                if (rng.bounded(3) == 0 && live.CanUndo()) {
+                    caret = std::max<qsizetype>(0, live.Undo());
+                } else {
+                    std::vector<TextBuffer::Replacement> all;
+                    for (qsizetype p = live.Find(u"b", 0, live.Length()); p >= 0;
+                         p = live.Find(u"b", p + 1, live.Length()))
+                        all.push_back({p, 1, u"y\r"_s});
+                    live.ReplaceMany(all);
+                }
+            }
+            caret = std::min(caret, live.Length());
         }
         QVERIFY(compact.size() < edits.size() / 4);
-        QCOMPARE(Applied(base, compact), live.Text());
-        QCOMPARE(Applied(base, edits), live.Text());
+        for (const auto* list : {&compact, &edits}) {
+            TextBuffer restored;
+            Loaded(restored);
+            QVERIFY(journal::Replay(restored, journal::Parse(Journal(*list)).edits));
+            QCOMPARE(WithLineEnds(restored), WithLineEnds(live));
+        }
+    }
+
+    // Journals written before records carried line ends still restore, their breaks taking the
+    // line end of the line they land in, as they always did.
+    void olderJournalsStillRestore() {
+        const QByteArray old = journal::EditRecord({5, 0, u"\nnew"_s, {}});
+        const journal::Contents c = journal::Parse(journal::Begin({}) + old);
+        QVERIFY(c.damage.isEmpty());
+        TextBuffer buffer;
+        Loaded(buffer);
+        QVERIFY(journal::Replay(buffer, c.edits));
+        QCOMPARE(WithLineEnds(buffer).left(12), u"alpha\rnew\rbe"_s);
     }
 
     void replayRejectsEditsOfAnotherText() {

@@ -581,6 +581,26 @@ private slots:
         QCOMPARE(QDir(StateFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // A file written in place needs a copy of its old bytes in the state folder first; where
+    // that folder cannot take one, nothing is written and the message names the folder.
+    void saveInPlaceWithoutAStateFolderSaysWhy() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"file.txt"_s);
+        Write(path, "old contents");
+        QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(dir.filePath(u"other"_s))), 0);
+        const QByteArray state = qgetenv("XDG_STATE_HOME");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", state); });
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(u"state"_s)));
+        QVERIFY(QDir().mkpath(dir.filePath(u"state"_s)));
+        Write(dir.filePath(u"state/quillon"_s), "a file where the folder belongs");
+        const QString message =
+            testsupport::ThrownMessage<EFCreateError>([&] { WriteFileAtomically(path, "new"); });
+        QCOMPARE(message, "Cannot create file " + path +
+                              ": no copy of its old content could be kept in " +
+                              dir.filePath(u"state/quillon"_s));
+        QCOMPARE(Contents(path), QByteArray("old contents"));
+    }
+
     // While a save is under way its new file has no name: killed then, it leaves nothing behind.
     void saveInProgressShowsNoTemporaryFile() {
         QTemporaryDir dir;

@@ -13,6 +13,7 @@
 #include "RecoveryUnit.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -46,12 +48,15 @@ class TestJournalUnit : public QObject {
 
     // What a program that ended without saving leaves: a journal nobody holds.
     QString LeaveJournal(const QString& file, const QString& typed) {
+        return LeaveJournal(file, [&] { TypeText(typed); });
+    }
+    QString LeaveJournal(const QString& file, const std::function<void()>& edit) {
         StartRecovery(*form, form->Document);
         if (file.isEmpty())
             ClearDocument(form->Document);
         else
             LoadDocument(form->Document, file);
-        TypeText(typed);
+        edit();
         const QString journal = FlushJournal();
         StopRecovery(true);
         FinishMainForm(form);
@@ -121,6 +126,33 @@ private slots:
         QCOMPARE(StateFiles(), QStringList());
     }
 
+    // A journal that cannot be written is told in the frame, leaving the keyboard to the text:
+    // typing goes on where it was going; a click on the notice shows it whole.
+    void unwritableJournalDoesNotTakeTheKeyboard() {
+        StartRecovery(*form, form->Document, [this](const QString& caption, const QString& text) {
+            form->ShowNotice(caption, text);
+        });
+        QDir(state + u"/quillon"_s).removeRecursively();
+        QVERIFY(WriteFileBytes(state + u"/quillon"_s, "a file where the folder belongs"));
+        QWidget* view = ViewOf(form->AreaTesto);
+        view->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), u"abc"_s);
+        FlushJournal();
+        QTRY_VERIFY(form->NoticeLab.Visible());
+        QCOMPARE(form->NoticeLab.Caption(), u"恢复文件无法写入!"_s);
+        QTest::keyClicks(QApplication::focusWidget(), u"def"_s);
+        QCOMPARE(form->AreaTesto.Text(), u"abcdef"_s);
+        QCOMPARE(QApplication::focusWidget(), view);
+        PressOnNextModal(u"确定"_s);
+        QTest::mouseClick(WidgetOf(form->NoticeLab), Qt::LeftButton);
+        QCOMPARE(PendingAnswers(), 0);
+        const QString told = LastSeenDialog().labels.join(u' ');
+        QVERIFY(told.contains(u"无法写入恢复文件"_s));
+        QVERIFY(told.contains(state + u"/quillon/journal-"_s));
+        QVERIFY(!form->NoticeLab.Visible());
+        QFile::remove(state + u"/quillon"_s);
+    }
+
     // The next start: one question; yes restores, marked modified, the file untouched.
     void restore_data() {
         QTest::addColumn<bool>("fromFile");
@@ -155,6 +187,43 @@ private slots:
             LoadTextFile(path, rebuilt);
         QVERIFY(journal::Replay(rebuilt, now.edits));
         QCOMPARE(rebuilt.Text(), text);
+    }
+
+    // The restored document saves the very bytes the live one would have: a replace all as the
+    // first edit is journaled, and every break keeps its line end, whatever line it lands in.
+    void restoredTextSavesTheSameBytes_data() {
+        QTest::addColumn<int>("edit");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addRow("replace all across a CR and a CR LF line")
+            << 0 << QByteArray("omega\rbeta\r\nomega\n");
+        QTest::addRow("lines deleted, undone") << 1 << QByteArray("alpha\rbeta\r\nalpha\n!");
+    }
+    void restoredTextSavesTheSameBytes() {
+        QFETCH(int, edit);
+        QFETCH(QByteArray, saved);
+        QVERIFY(WriteFileBytes(path, "alpha\rbeta\r\nalpha\n"));
+        const QString journal = LeaveJournal(path, [&] {
+            TTextArea& area = form->AreaTesto;
+            if (edit == 0) {
+                form->ShowReplacePanel();
+                form->SRtts.SetText(u"ALPHA"_s);
+                form->ttr.SetText(u"omega"_s);
+                PressOnNextModal(u"确定"_s);
+                QTest::mouseClick(WidgetOf(form->SRReplaceAll), Qt::LeftButton);
+            } else {
+                TypeText(u"!"_s);
+                area.Select(3, 10);
+                area.SetSelText({});
+                area.Undo();
+            }
+        });
+        QVERIFY(!journal.isEmpty());
+        PressOnNextModal(u"是(&Y)"_s);
+        OfferRestore(form->Document);
+        QCOMPARE(PendingAnswers(), 0);
+        QVERIFY(form->AreaTesto.Modified());
+        Application()->Guarded([&] { SaveDocument(form->Document); });
+        QCOMPARE(ReadFileBytes(path), saved);
     }
 
     // The file changed after the journal was written: the same bytes under a new time give a
