@@ -60,11 +60,14 @@ void TFormPlacement::RestoreFormPlacement() {
     if (ini.value("Width").toLongLong() <= 0 || ini.value("Height").toLongLong() <= 0)
         return;
     // A hand-edited file may hold anything: positions and sizes are brought within reach of a
-    // screen, and a size never below the smallest the user could drag the window to.
+    // screen, and a size never below the smallest the user could drag the window to, or the
+    // form's designed size where that is smaller (as it may be), which must come back as it was.
     const int left = StoredInt(ini, "Left", -MaxCoordinate, MaxCoordinate);
     const int top = StoredInt(ini, "Top", -MaxCoordinate, MaxCoordinate);
-    const int width = StoredInt(ini, "Width", std::max(m_minWidth, 1), MaxCoordinate);
-    const int height = StoredInt(ini, "Height", std::max(m_minHeight, 1), MaxCoordinate);
+    const int minWidth = std::max(std::min(m_minWidth, m_form.Width()), 1);
+    const int minHeight = std::max(std::min(m_minHeight, m_form.Height()), 1);
+    const int width = StoredInt(ini, "Width", minWidth, MaxCoordinate);
+    const int height = StoredInt(ini, "Height", minHeight, MaxCoordinate);
     const TRect stored{left, top, left + width, top + height};
     const TRect r = placement::BringOntoScreens(stored, MonitorWorkAreas());
     QWidget* w = WidgetAccess::Of(m_form);

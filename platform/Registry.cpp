@@ -251,7 +251,10 @@ bool ParseValue(const QString& text, RegValue& value, QString& error) {
     return false;
 }
 
-bool ParseDocument(const QByteArray& bytes, Document& doc, QString& error) {
+// Reads the file into doc. False, with error saying why, when it is not a registry file at all
+// (not UTF-8, no header); a line that does not parse is left out of doc and said in skipped, and
+// so are the values of a key whose line does not parse.
+bool ParseDocument(const QByteArray& bytes, Document& doc, QString& error, QStringList& skipped) {
     QByteArrayView body(bytes);
     if (body.startsWith(Utf8Bom)) {
         doc.bom = true;
@@ -276,6 +279,9 @@ bool ParseDocument(const QByteArray& bytes, Document& doc, QString& error) {
             error = QStringLiteral("line %1: %2").arg(lineNumber).arg(why);
             return false;
         };
+        auto skip = [&](const QString& why) {
+            skipped << QStringLiteral("line %1: %2").arg(lineNumber).arg(why);
+        };
         Line line;
         line.raw = physical[i];
         QString content = Content(line.raw).trimmed();
@@ -286,15 +292,16 @@ bool ParseDocument(const QByteArray& bytes, Document& doc, QString& error) {
         } else if (content.isEmpty() || content.startsWith(QLatin1Char(';'))) {
             // blank line or comment
         } else if (content.startsWith(QLatin1Char('['))) {
-            if (!content.endsWith(QLatin1Char(']')) || content.size() < 3)
-                return fail(QStringLiteral("malformed key name"));
+            if (!content.endsWith(QLatin1Char(']')) || content.size() < 3) {
+                skip(QStringLiteral("malformed key name"));
+                inSection = false; // its values belong to no key we know
+                continue;
+            }
             const QString key = content.mid(1, content.size() - 2);
             line.kind = Line::Section;
             line.key = key.startsWith(QLatin1Char('-')) ? QString() : NormalizeKey(key);
             inSection = true;
         } else if (content.startsWith(QLatin1Char('"')) || content.startsWith(QLatin1Char('@'))) {
-            if (!inSection)
-                return fail(QStringLiteral("value outside a key"));
             // Hex data may run on over lines that end in a backslash.
             while (content.endsWith(QLatin1Char('\\')) && i + 1 < physical.size()) {
                 content.chop(1);
@@ -302,25 +309,40 @@ bool ParseDocument(const QByteArray& bytes, Document& doc, QString& error) {
                 content += Content(physical[i]).trimmed();
             }
             QString why;
-            if (!ParseValue(content, line.value, why))
-                return fail(why);
+            if (!inSection) {
+                skip(QStringLiteral("value outside a key"));
+                continue;
+            }
+            if (!ParseValue(content, line.value, why)) {
+                skip(why);
+                continue;
+            }
             line.kind = Line::Value;
         } else {
-            return fail(QStringLiteral("unexpected text"));
+            skip(QStringLiteral("unexpected text"));
+            continue;
         }
         doc.lines.push_back(std::move(line));
     }
     return true;
 }
 
-// A damaged file is never overwritten: it is moved aside for the user and reported, and the store
-// starts empty.
-[[noreturn]] void SetAside(const QString& fileName, const QString& error) {
+bool SaveDocument(const QString& fileName, const Document& doc);
+
+// A free name beside the file for a damaged copy of it.
+QString AsideName(const QString& fileName) {
     const QString stem = fileName + QStringLiteral(".corrupt-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = stem;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = stem + QLatin1Char('-') + QString::number(n);
+    return aside;
+}
+
+// A damaged file is never overwritten: it is moved aside for the user and reported, and the store
+// starts empty.
+[[noreturn]] void SetAside(const QString& fileName, const QString& error) {
+    const QString aside = AsideName(fileName);
     if (!QFile::rename(fileName, aside))
         throw ERegistryException(
             QStringLiteral("The registry file %1 is damaged (%2) and could not be moved aside. It "
@@ -332,11 +354,30 @@ bool ParseDocument(const QByteArray& bytes, Document& doc, QString& error) {
                                  .arg(fileName, error, aside));
 }
 
+// Lines that do not parse are left out and every other value kept: a copy of the file as it was
+// is kept beside it, the file is written again without them (so they are reported once), and
+// what happened is returned for the caller to report. When no copy can be kept, the file is left
+// as it is.
+QString SkipDamagedLines(const QString& fileName, const Document& doc, const QStringList& skipped) {
+    const QString why = skipped.join(QStringLiteral("; "));
+    const QString aside = AsideName(fileName);
+    if (!QFile::copy(fileName, aside) || !SaveDocument(fileName, doc))
+        return QStringLiteral("The registry file %1 has lines that cannot be read (%2); they are "
+                              "ignored, and the file is left as it is.")
+            .arg(fileName, why);
+    return QStringLiteral("The registry file %1 had lines that cannot be read (%2). They have been "
+                          "left out, every other setting is kept, and the file as it was is kept "
+                          "as %3.")
+        .arg(fileName, why, aside);
+}
+
 // A missing file is only what open() says is missing: asking first would race with another
-// writer renaming its new file over this one.
-Document LoadDocument(const QString& fileName) {
+// writer renaming its new file over this one. Anything but a regular file (a pipe, a device, a
+// folder) is refused before a byte is read: it could block the start for ever. Damaged lines
+// are said in damage when it is given, and thrown otherwise, after the file is mended.
+Document LoadDocument(const QString& fileName, QString* damage = nullptr) {
     const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
         return {};
     auto cannotRead = [&](int error) {
@@ -345,6 +386,12 @@ Document LoadDocument(const QString& fileName) {
     };
     if (fd < 0)
         throw cannotRead(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ERegistryException(
+            QStringLiteral("The registry file %1 is not a regular file.").arg(fileName));
+    }
     QByteArray bytes;
     char block[64 * 1024];
     for (;;) {
@@ -363,8 +410,15 @@ Document LoadDocument(const QString& fileName) {
     ::close(fd);
     Document doc;
     QString error;
-    if (!ParseDocument(bytes, doc, error))
+    QStringList skipped;
+    if (!ParseDocument(bytes, doc, error, skipped))
         SetAside(fileName, error);
+    if (!skipped.isEmpty()) {
+        QString told = SkipDamagedLines(fileName, doc, skipped);
+        if (!damage)
+            throw ERegistryException(told);
+        *damage = std::move(told);
+    }
     return doc;
 }
 
@@ -598,13 +652,14 @@ private:
 
 struct RegistryUpdate {
     explicit RegistryUpdate(const QString& fileName)
-        : lock(fileName), doc(LoadDocument(fileName)) {}
+        : lock(fileName), doc(LoadDocument(fileName, &damage)) {}
     void Changed(const QString& name) {
         if (firstChanged.isEmpty())
             firstChanged = name;
         changed = true;
     }
     FileLock lock;
+    QString damage; // lines left out of doc, told at the end of the update
     Document doc;
     bool changed = false;
     QString firstChanged;
@@ -635,6 +690,8 @@ void TRegistry::EndUpdate() {
     const std::unique_ptr<RegistryUpdate> update = std::move(m_update);
     if (update && update->changed && !SaveDocument(m_fileName, update->doc))
         FailSet(update->firstChanged.isEmpty() ? m_currentPath : update->firstChanged);
+    if (update && !update->damage.isEmpty())
+        throw ERegistryException(update->damage);
 }
 
 void TRegistry::SetRootKey(HKEY root) {

@@ -57,8 +57,9 @@ public:
 
     // Between these two the file is read once, under a lock that keeps other writers out until
     // EndUpdate, and every call works on that copy. EndUpdate writes the copy back once if
-    // anything changed; a failed write is the first changed value's failure. An object destroyed
-    // inside an update drops its changes.
+    // anything changed; a failed write is the first changed value's failure. Lines of the file
+    // that could not be read were left out, each value that could is used, and EndUpdate reports
+    // them after its work. An object destroyed inside an update drops its changes.
     void BeginUpdate();
     void EndUpdate();
 

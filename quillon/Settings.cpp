@@ -81,6 +81,7 @@ void LoadSettings() {
     reg.BeginUpdate();
     if (!reg.KeyExists(QString::fromLatin1(SettingsKey))) {
         EditorFont = QString::fromLatin1(DefaultEditorFont);
+        reg.EndUpdate(); // says what of the file could not be read
         return;
     }
     reg.OpenKey(QString::fromLatin1(SettingsKey), false);

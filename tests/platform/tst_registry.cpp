@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +77,9 @@ private slots:
 
     void corruptFileIsKeptAside_data();
     void corruptFileIsKeptAside();
+    void damagedLineIsSkipped_data();
+    void damagedLineIsSkipped();
+    void onlyARegularFileIsRead();
     void folderInTheWayFailsToSet();
     void readOnlyFolderFailsToSet();
     void corruptFileInReadOnlyFolderIsLeftAlone();
@@ -479,17 +483,67 @@ void TestRegistry::corruptFileIsKeptAside_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addRow("no header") << QByteArray(Section + "\"A\"=dword:00000001\n");
     QTest::addRow("unknown header") << QByteArray("REGEDIT5\n\n" + Section);
-    QTest::addRow("value outside a key") << QByteArray(Header + "\"A\"=dword:00000001\n");
-    QTest::addRow("unterminated key") << QByteArray(Header + "[HKEY_CURRENT_USER\\X\n");
-    QTest::addRow("unterminated string") << QByteArray(Header + Section + "\"A\"=\"abc\n");
-    QTest::addRow("text after a string") << QByteArray(Header + Section + "\"A\"=\"abc\" x\n");
-    QTest::addRow("no equals sign") << QByteArray(Header + Section + "\"A\" dword:00000001\n");
-    QTest::addRow("bad dword") << QByteArray(Header + Section + "\"A\"=dword:xyz\n");
-    QTest::addRow("dword too long") << QByteArray(Header + Section + "\"A\"=dword:123456789\n");
-    QTest::addRow("bad hex") << QByteArray(Header + Section + "\"A\"=hex:01,zz\n");
-    QTest::addRow("unknown type") << QByteArray(Header + Section + "\"A\"=qword:1\n");
-    QTest::addRow("stray text") << QByteArray(Header + Section + "hello\n");
     QTest::addRow("not UTF-8") << QByteArray(Header + Section + "\"A\"=\"\xff\xfe\"\n");
+}
+
+// One line that does not parse costs that line only: the others are read, a copy of the file
+// as it was is kept, the file is mended and the damage told once.
+void TestRegistry::damagedLineIsSkipped_data() {
+    QTest::addColumn<QByteArray>("bad");
+    QTest::addRow("unterminated key") << QByteArray("[HKEY_CURRENT_USER\\X\n\"Z\"=dword:1\n");
+    QTest::addRow("unterminated string") << QByteArray("\"A\"=\"abc\n");
+    QTest::addRow("text after a string") << QByteArray("\"A\"=\"abc\" x\n");
+    QTest::addRow("no equals sign") << QByteArray("\"A\" dword:00000001\n");
+    QTest::addRow("bad dword") << QByteArray("\"A\"=dword:zzzz\n");
+    QTest::addRow("dword too long") << QByteArray("\"A\"=dword:123456789\n");
+    QTest::addRow("bad hex") << QByteArray("\"A\"=hex:01,zz\n");
+    QTest::addRow("unknown type") << QByteArray("\"A\"=qword:1\n");
+    QTest::addRow("stray text") << QByteArray("hello\n");
+}
+
+void TestRegistry::damagedLineIsSkipped() {
+    QFETCH(QByteArray, bad);
+    const QByteArray good = "\"B\"=dword:00000002\n";
+    const QByteArray content = Header + Section + "\"C\"=\"kept\"\n" + bad + Section + good;
+    QVERIFY(testsupport::WriteFileBytes(RegFile(), content));
+    TRegistry reg;
+    reg.BeginUpdate();
+    QVERIFY(reg.OpenKey(Key, false));
+    QCOMPARE(reg.ReadInteger("B"), 2);
+    QCOMPARE(reg.ReadString("C"), QStringLiteral("kept"));
+    QVERIFY(!reg.ValueExists("A"));
+    QVERIFY(!reg.ValueExists("Z"));
+    const QString error = testsupport::ThrownMessage<ERegistryException>([&] { reg.EndUpdate(); });
+    QVERIFY2(error.contains(RegFile()) && error.contains(QStringLiteral("line 5")),
+             qPrintable(error));
+    const QStringList aside = AsideFiles();
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(error.contains(RegFolder() + "/" + aside[0]), qPrintable(error));
+    QCOMPARE(testsupport::ReadFileBytes(RegFolder() + "/" + aside[0]), content);
+    // Told once: the file holds what was read, and reads without a word from now on.
+    QCOMPARE(testsupport::ReadFileBytes(RegFile()),
+             Header + Section + "\"C\"=\"kept\"\n" + Section + good);
+    TRegistry again;
+    QVERIFY(again.OpenKey(Key, false));
+    QCOMPARE(again.ReadInteger("B"), 2);
+    QCOMPARE(AsideFiles().size(), 1);
+}
+
+// A registry file that is not a regular file is refused at once: a named pipe would block the
+// start for ever, a folder or a device is no settings file.
+void TestRegistry::onlyARegularFileIsRead() {
+    QVERIFY(QDir().mkpath(RegFolder()));
+    QCOMPARE(::mkfifo(QFile::encodeName(RegFile()).constData(), 0600), 0);
+    TRegistry reg;
+    QVERIFY(testsupport::ThrownMessage<ERegistryException>([&] {
+                reg.KeyExists(Key);
+            }).contains(QStringLiteral("not a regular file")));
+    QVERIFY(QFile::remove(RegFile()));
+    QVERIFY(QDir().mkpath(RegFile()));
+    QVERIFY(testsupport::ThrownMessage<ERegistryException>([&] {
+                reg.KeyExists(Key);
+            }).contains(QStringLiteral("not a regular file")));
+    QVERIFY(QDir(RegFile()).removeRecursively());
 }
 
 void TestRegistry::corruptFileIsKeptAside() {
@@ -554,7 +608,7 @@ void TestRegistry::readOnlyFolderFailsToSet() {
 void TestRegistry::corruptFileInReadOnlyFolderIsLeftAlone() {
     if (RunningAsRoot())
         QSKIP("folder permissions do not bind root");
-    const QByteArray content = Header + Section + "garbage\n";
+    const QByteArray content = Header + Section + "\"A\"=\"\xff\xfe\"\n";
     QVERIFY(testsupport::WriteFileBytes(RegFile(), content));
     QVERIFY(QFile::setPermissions(RegFolder(), QFile::ReadOwner | QFile::ExeOwner));
     TRegistry reg;

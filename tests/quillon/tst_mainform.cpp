@@ -233,7 +233,8 @@ private slots:
     }
 
     // Whatever a careless hand leaves in the file, the window comes back on a screen, at least
-    // its minimum size, and no arithmetic on the stored numbers overflows.
+    // its minimum size (or its designed one, where that is smaller), and no arithmetic on the
+    // stored numbers overflows.
     void storedPlacementIsBroughtBack_data() {
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("top");
@@ -252,10 +253,16 @@ private slots:
                                     << "99999999999"
                                     << "640"
                                     << "480" << QSize(640, 480);
+        // The designed height is below the smallest the user may drag the window to: a window
+        // never touched comes back as it was, not a little taller each start.
+        QTest::addRow("the designed size") << "100"
+                                           << "100"
+                                           << "559"
+                                           << "374" << QSize(559, 374);
         QTest::addRow("one pixel") << "100"
                                    << "100"
                                    << "1"
-                                   << "1" << QSize(400, 385);
+                                   << "1" << QSize(400, 374);
     }
     void storedPlacementIsBroughtBack() {
         QFETCH(QString, left);

@@ -272,12 +272,14 @@ void TestSettings::readErrorKeepsTheOtherValues() {
 }
 
 void TestSettings::corruptFile() {
-    const QByteArray damaged = Header + Section + "\"WrapText\"=dword:\n";
+    // One bad line costs its own value only.
+    const QByteArray damaged =
+        Header + Section + "\"WrapText\"=dword:\n" + "\"EditorFont\"=\"Arial\"\n";
     QVERIFY(testsupport::WriteFileBytes(RegFile(), damaged));
     const QString error = testsupport::ThrownMessage<ERegistryException>(LoadSettings);
     QVERIFY2(error.contains(RegFile()), qPrintable(error));
     QCOMPARE(WrapText, false);
-    QCOMPARE(EditorFont, QStringLiteral("Courier New"));
+    QCOMPARE(EditorFont, QStringLiteral("Arial"));
 
     // The close still stores the settings, in a new file beside the kept one.
     WrapText = true;
