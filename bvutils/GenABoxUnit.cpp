@@ -5,6 +5,7 @@
 #include "LibraryFrame.h"
 #include "Shell.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -12,7 +13,11 @@ namespace {
 
 // The newest splash window. Every splash has its own canvas, so that a second splash shown while
 // the first is still up neither repaints nor frees the other's picture.
-HWND SplashWnd = nullptr;
+std::atomic<HWND> SplashWnd = nullptr;
+
+// The largest picture a splash shows: far beyond any screen, and still made and painted at once.
+// A bigger one (up to 65535 x 65535, 16 GB) could not be drawn in any useful time.
+constexpr uint64_t kMaxSplashPixels = uint64_t(64) << 20;
 std::mutex SplashLock;
 struct TSplash {
     TMemCanvas Canvas;
@@ -58,7 +63,7 @@ LRESULT SplashProc(HWND wnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
 
 HWND SplashScreen(HWND parent, TCanvas* source, uint16_t width, uint16_t height) {
     SplashWnd = nullptr;
-    if (!EnsureGuiThread())
+    if (uint64_t(width) * height > kMaxSplashPixels || !EnsureGuiThread())
         return nullptr;
     TSplash splash;
     CreateMemCanvas(width, height, splash.Canvas);
@@ -105,7 +110,7 @@ HWND SplashScreenRES(HWND parent, HINSTANCE module, const QString& resName, uint
 }
 
 int32_t OpenAddress(HWND, const QString& target) {
-    if (target.trimmed().isEmpty())
+    if (!Shell::IsOpenable(target))
         return OpenNoTarget;
     return Shell::Open(target) ? OpenStarted : OpenNoHandler;
 }

@@ -12,7 +12,7 @@
 
 // Result codes of the desktop's open operation: more than 32 when the handler was started.
 inline constexpr int32_t OpenStarted = 42;
-inline constexpr int32_t OpenNoTarget = 2;   // an empty address
+inline constexpr int32_t OpenNoTarget = 2;   // an empty address, or one read as an option
 inline constexpr int32_t OpenNoHandler = 31; // nothing to open it with
 
 // Shows a splash of width x height with the picture copied from `source` (white without one) and

@@ -516,8 +516,13 @@ template <typename F> bool WithWidget(HWND wnd, F work) {
 // ---- The GUI thread
 
 bool EnsureGuiThread() {
-    if (!QCoreApplication::instance())
-        std::call_once(g_startOnce, StartOwnGuiThread);
+    // Every caller passes through here, not only the first: the application object is published
+    // at the start of its constructor, and a second thread that saw it then would use it half
+    // made. Whoever comes while the library's own one is being made waits until it is whole.
+    std::call_once(g_startOnce, [] {
+        if (!QCoreApplication::instance())
+            StartOwnGuiThread();
+    });
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 

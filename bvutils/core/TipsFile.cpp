@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+
+#include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace tips {
@@ -38,7 +42,7 @@ public:
             const char* stop =
                 std::find_if(begin, end, [](char c) { return c == CR || c == CtrlZ; });
             if (line)
-                line->append(begin, stop - begin);
+                line->append(begin, std::min<qint64>(stop - begin, MaxTipBytes - line->size()));
             m_pos += stop - begin;
             if (stop == end)
                 continue;
@@ -65,11 +69,13 @@ private:
     }
 
     bool Fill() {
-        m_buf.resize(ChunkSize);
-        const qint64 got = m_in.read(m_buf.data(), ChunkSize);
+        const qint64 want = std::min(ChunkSize, MaxTextBytes - m_read);
+        m_buf.resize(want);
+        const qint64 got = want > 0 ? m_in.read(m_buf.data(), want) : 0;
         m_buf.resize(std::max<qint64>(got, 0));
         m_pos = 0;
-        return got > 0; // a read error ends the text like its end does
+        m_read += m_buf.size();
+        return got > 0; // a read error, or the cap, ends the text like its end does
     }
 
     QIODevice& m_in;
@@ -77,7 +83,38 @@ private:
     qsizetype m_pos = 0;
     bool m_afterCr = false;
     bool m_ended = false;
+    qint64 m_read = 0;
 };
+
+// A tip cut at MaxTipBytes may end inside a character: that part goes.
+void DropCutCharacter(QByteArray& line) {
+    if (line.size() < MaxTipBytes)
+        return;
+    qsizetype lead = line.size() - 1;
+    while (lead > 0 && line.size() - lead < 4 && (uchar(line[lead]) & 0xC0) == 0x80)
+        --lead;
+    const uchar c = uchar(line[lead]);
+    const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (line.size() - lead < length)
+        line.truncate(lead);
+}
+
+// Opens path for reading when it is a regular file, without waiting on a pipe's writer.
+bool OpenRegularFile(QFile& file, const QString& path) {
+    if (path.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -99,19 +136,20 @@ QString ReadTip(QIODevice& in, std::uint16_t index) {
     bool any = false;
     for (std::uint16_t read = 0; read < index && lines.Next(&line); ++read)
         any = true;
+    DropCutCharacter(line);
     return any ? QString::fromUtf8(line) : ErrorLoadingTip();
 }
 
 std::uint16_t CountTipsInFile(const QString& path) {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return 0;
     return CountTips(file);
 }
 
 QString ReadTipFromFile(const QString& path, std::uint16_t index) {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return ErrorLoadingTip();
     return ReadTip(file, index);
 }

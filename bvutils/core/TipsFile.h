@@ -4,7 +4,10 @@
 // The file is 8-bit text (UTF-8 here), one tip per line. A line ends at CR, and an LF right after
 // that CR belongs to the break; a bare LF does not end a line and stays in the tip. Ctrl+Z ends the
 // text. Every line is a tip, an empty one too; the last line counts without a break after it, and
-// a break at the very end adds no empty tip. Lines may be of any length.
+// a break at the very end adds no empty tip. Lines may be of any length; a tip shows its first
+// MaxTipBytes, and only the first MaxTextBytes of a file are read, so that a file of any size
+// (or one that never ends) is read in bounded time and the dialog stays responsive. Only a
+// regular file is read: a pipe or a device could keep the caller waiting for ever.
 //
 // Reading is streamed: counting keeps no line at all, and fetching a tip keeps only the line being
 // read. Each fetch reads the file again from its beginning, so a file that changes while the
@@ -17,6 +20,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 
@@ -26,6 +30,9 @@ namespace tips {
 
 // Counts and indexes are 16-bit; a longer file offers its first 65 535 lines only.
 inline constexpr std::uint16_t MaxTipCount = 65535;
+// Far beyond what the tip panel shows, and beyond any real tips file.
+inline constexpr qint64 MaxTipBytes = 16 * 1024;
+inline constexpr qint64 MaxTextBytes = 16 * 1024 * 1024;
 
 // What a fetch gives when no line at all can be read.
 QString ErrorLoadingTip();
@@ -38,8 +45,8 @@ std::uint16_t CountTips(QIODevice& in);
 // ErrorLoadingTip() when there is no line (index 0 reads no line either).
 QString ReadTip(QIODevice& in, std::uint16_t index);
 
-// The same over a file opened anew by path; a file that cannot be opened counts 0 tips and gives
-// ErrorLoadingTip().
+// The same over a file opened anew by path; a file that cannot be opened, or is not a regular
+// file, counts 0 tips and gives ErrorLoadingTip().
 std::uint16_t CountTipsInFile(const QString& path);
 QString ReadTipFromFile(const QString& path, std::uint16_t index);
 

@@ -11,7 +11,10 @@
 #include "bvutils.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -223,6 +226,9 @@ private slots:
             << "http://a.example/" << false << QStringList{"http://a.example/"} << false;
         QTest::addRow("empty") << "" << true << QStringList{} << false;
         QTest::addRow("blank") << "  " << true << QStringList{} << false;
+        // The opener would take these for options of its own.
+        QTest::addRow("an option") << "--help" << true << QStringList{} << false;
+        QTest::addRow("a short option") << "-x" << true << QStringList{} << false;
     }
     void webLinks() {
         QFETCH(QString, address);
@@ -237,6 +243,22 @@ private slots:
         const int32_t result = GoURL(nullptr, address.toUtf8().constData());
         QCOMPARE(result > 32, success);
         QCOMPARE(seen, opened);
+    }
+
+    // A file whose name starts with '-' is no option: it is opened as the file it is.
+    void fileNamedLikeAnOptionIsOpened() {
+        QTemporaryDir dir;
+        const QString before = QDir::currentPath();
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(testsupport::WriteFileBytes(QStringLiteral("-notes.txt"), "notes"));
+        QStringList seen;
+        Shell::SetOpenHandler([&](const QString& t) {
+            seen << t;
+            return true;
+        });
+        QVERIFY(GoURL(nullptr, "-notes.txt") > 32);
+        QCOMPARE(seen, QStringList{QStringLiteral("-notes.txt")});
     }
 
     void makersSite() {

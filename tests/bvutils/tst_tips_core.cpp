@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <set>
 
 using namespace tips;
@@ -97,7 +99,8 @@ private slots:
         QCOMPARE(seen, shown);
     }
 
-    // Files larger than one read, or longer than the 16-bit count.
+    // Files larger than one read, or longer than the 16-bit count; tips longer than a tip may be
+    // and texts longer than is read.
     void streamsLargeFiles_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("count");
@@ -112,13 +115,18 @@ private slots:
         // A read is 64 KiB: put the CR as its last byte and the LF as the next read's first.
         const QByteArray filler(65535, 'a');
         QTest::addRow("CR LF split between reads") << filler + "\r\nsecond" << 2 << 2 << "second";
-        QTest::addRow("CR ends the last read") << filler + "\r" << 1 << 2 << QString(filler);
+        const QString cut(MaxTipBytes, u'a');
+        QTest::addRow("CR ends the last read") << filler + "\r" << 1 << 2 << cut;
         QTest::addRow("Ctrl+Z after the first read")
             << filler + "\r\n" + filler + "b\x1A" + "hidden\r\n"
-            << 2 << 2 << QString(filler + "b");
+            << 2 << 2 << cut;
         const QByteArray longLine(300000, 'x');
         QTest::addRow("long line then a short one")
-            << longLine + "\r\nshort" << 2 << 1 << QString(longLine);
+            << longLine + "\r\nshort" << 2 << 2 << QStringLiteral("short");
+        QTest::addRow("cut between the bytes of a character")
+            << QByteArray("中").repeated(6000) << 1 << 1 << QStringLiteral("中").repeated(5461);
+        QByteArray huge = (QByteArray(1023, 'x') + '\r').repeated(20 * 1024);
+        QTest::addRow("20 MiB of lines") << huge << 16384 << 16384 << QString(1023, u'x');
     }
     void streamsLargeFiles() {
         QFETCH(QByteArray, bytes);
@@ -148,6 +156,10 @@ private slots:
         QTest::addRow("empty path") << QString();
         QTest::addRow("missing file") << m_dir.filePath(QStringLiteral("missing.txt"));
         QTest::addRow("a folder") << m_dir.path();
+        QTest::addRow("a device that never ends") << QStringLiteral("/dev/zero");
+        const QString fifo = m_dir.filePath(QStringLiteral("fifo"));
+        ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+        QTest::addRow("a named pipe nobody writes") << fifo;
     }
     void noTipsWithoutAReadableFile() {
         QFETCH(QString, path);

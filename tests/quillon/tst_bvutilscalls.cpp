@@ -45,8 +45,8 @@ private slots:
         QTest::addColumn<QString>("link");
         QTest::addRow("web address") << "http://a.example/path?q=1";
         QTest::addRow("www") << "www.a.example";
-        QTest::addRow("quotes, semicolon, $(...), spaces, leading dash")
-            << "-x \"a\" 'b'; $(touch pwned) c";
+        QTest::addRow("quotes, semicolon, $(...), spaces, a dash")
+            << "x -x \"a\" 'b'; $(touch pwned) c";
         QTest::addRow("Chinese") << "http://a.example/文档";
     }
     void leftClickOnALinkPlaysExecAndOpensIt() {

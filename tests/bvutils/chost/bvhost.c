@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     }
 
     /* Web links: the address reaches the opener as one literal argument. */
-    const char* hostile = "-x \"quoted\" 'single'; touch pwned; $(touch pwned2) `touch pwned3` "
+    const char* hostile = "x -x \"quoted\" 'single'; touch pwned; $(touch pwned2) `touch pwned3` "
                           "&& echo > pwned4 | cat";
     CHECK(pGoURL(NULL, hostile) > 32);
     CHECK(OneArgument(captures, 1, hostile));
