@@ -25,6 +25,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <uchardet/uchardet.h>
 #include <unistd.h>
 
 namespace {
@@ -197,9 +198,24 @@ public:
         return errno == EINVAL ? Result::Incomplete : Result::Invalid;
     }
 
+    // Writes what brings a stateful encoding (ISO-2022-JP, ...) back to its initial state, as
+    // the end of a text needs; nothing for the others. False when out is too small.
+    bool Reset(char* out, size_t outSize, size_t* outUsed) {
+        char* dst = out;
+        size_t outLeft = outSize;
+        const bool ok = Valid() && iconv(m_cd, nullptr, nullptr, &dst, &outLeft) != size_t(-1);
+        *outUsed = size_t(dst - out);
+        return ok;
+    }
+
 private:
     iconv_t m_cd;
 };
+
+// The name iconv knows an encoding by.
+const char* CharsetOf(TextEncoding encoding, const QByteArray& charset) {
+    return encoding == TextEncoding::Gb18030 ? "GB18030" : charset.constData();
+}
 
 QByteArray BomOf(TextEncoding encoding) {
     switch (encoding) {
@@ -211,14 +227,19 @@ QByteArray BomOf(TextEncoding encoding) {
         return QByteArrayLiteral("\xFE\xFF");
     case TextEncoding::Gb18030:
     case TextEncoding::Latin1:
+    case TextEncoding::Other:
         break;
     }
     return {};
 }
 
 // The most units a byte can yield in any of our encodings is one, and the most bytes a unit can
-// take is four (GB18030 writes some characters of one unit as four bytes).
+// take is four (GB18030 writes some characters of one unit as four bytes), or eight for the
+// encodings of iconv, where a unit may bring a shift sequence with it.
 constexpr qsizetype MaxBytesPerUnit = 4;
+constexpr qsizetype MaxBytesPerUnitOf(TextEncoding encoding) {
+    return encoding == TextEncoding::Other ? 2 * MaxBytesPerUnit : MaxBytesPerUnit;
+}
 // The most bytes a block can leave for the next: a character cut off (three bytes at most), or
 // a UTF-16 CR waiting for its LF and an odd byte.
 constexpr qsizetype MaxCarry = 4;
@@ -228,12 +249,15 @@ constexpr qsizetype MaxCarry = 4;
 // Decodes bytes into UTF-16 units, line breaks untouched. A decoding is accepted only if the text
 // encodes back to the very same bytes, which is what makes every open and save of an unchanged
 // file byte-identical: UTF-8 is decoded strictly, UTF-16 and Latin-1 copy units, so those hold by
-// construction; GB18030 goes through iconv and is checked.
+// construction; GB18030 and the others go through iconv and are checked.
 class UnitDecoder {
 public:
-    explicit UnitDecoder(TextEncoding encoding)
-        : m_encoding(encoding), m_toUnits(HostUtf16(), "GB18030"),
-          m_toBytes("GB18030", HostUtf16()) {}
+    UnitDecoder(TextEncoding encoding, const QByteArray& charset)
+        : m_encoding(encoding), m_toUnits(HostUtf16(), CharsetOf(encoding, charset)),
+          m_toBytes(CharsetOf(encoding, charset), HostUtf16()) {
+        if (encoding == TextEncoding::Other)
+            m_crBytes = BytesOfCr(CharsetOf(encoding, charset));
+    }
 
     // Decodes the whole characters at the front of bytes into out, which has room for one unit
     // per byte, with each line break as '\n' and its line end in breaks. A character cut off by
@@ -251,8 +275,10 @@ public:
             bytesPerUnit = 2;
             break;
         case TextEncoding::Gb18030:
-            if (!DecodeGb18030(bytes, out, consumed, produced))
+        case TextEncoding::Other:
+            if (!DecodeIconv(bytes, last, out, consumed, produced))
                 return false;
+            bytesPerUnit = m_crBytes;
             break;
         case TextEncoding::Latin1:
             std::transform(bytes.begin(), bytes.end(), out,
@@ -352,8 +378,11 @@ private:
         *produced = n;
     }
 
-    bool DecodeGb18030(QByteArrayView bytes, char16_t* out, qsizetype* consumed,
-                       qsizetype* produced) {
+    // The units are encoded back as they come and must give the bytes read, in order. A
+    // stateful encoding may hold back a shift sequence until the next character (or the end),
+    // so what was read and not yet given back waits in m_unmatched rather than failing the block.
+    bool DecodeIconv(QByteArrayView bytes, bool last, char16_t* out, qsizetype* consumed,
+                     qsizetype* produced) {
         size_t used = 0;
         size_t written = 0;
         if (m_toUnits.Convert(bytes.data(), size_t(bytes.size()), reinterpret_cast<char*>(out),
@@ -361,20 +390,46 @@ private:
             return false;
         *consumed = qsizetype(used);
         *produced = qsizetype(written / 2);
+        m_unmatched.append(bytes.first(qsizetype(used)));
         // iconv yields whole characters, so the units hold whole surrogate pairs.
-        m_check.resize(std::max<qsizetype>(m_check.size(), *produced * MaxBytesPerUnit));
+        const qsizetype room = *produced * MaxBytesPerUnitOf(TextEncoding::Other) + 16;
+        m_check.resize(std::max<qsizetype>(m_check.size(), room));
         size_t checkedIn = 0;
         size_t checkedOut = 0;
-        return m_toBytes.Convert(reinterpret_cast<const char*>(out), written, m_check.data(),
-                                 size_t(m_check.size()), &checkedIn,
-                                 &checkedOut) == Iconv::Result::Done &&
-               checkedOut == used && std::memcmp(m_check.constData(), bytes.data(), used) == 0;
+        if (m_toBytes.Convert(reinterpret_cast<const char*>(out), written, m_check.data(),
+                              size_t(m_check.size()), &checkedIn,
+                              &checkedOut) != Iconv::Result::Done)
+            return false;
+        if (last) {
+            size_t tail = 0;
+            if (!m_toBytes.Reset(m_check.data() + checkedOut, size_t(m_check.size()) - checkedOut,
+                                 &tail))
+                return false;
+            checkedOut += tail;
+        }
+        if (!m_unmatched.startsWith(QByteArrayView(m_check.constData(), qsizetype(checkedOut))))
+            return false;
+        m_unmatched.remove(0, qsizetype(checkedOut));
+        return !last || m_unmatched.isEmpty();
+    }
+
+    // How many bytes a CR takes in the encoding: what a CR held back for its LF gives back.
+    static qsizetype BytesOfCr(const char* charset) {
+        Iconv toBytes(charset, HostUtf16());
+        const char16_t cr = u'\r';
+        char out[16];
+        size_t used = 0;
+        size_t written = 0;
+        toBytes.Convert(reinterpret_cast<const char*>(&cr), 2, out, sizeof out, &used, &written);
+        return std::max<qsizetype>(qsizetype(written), 1);
     }
 
     TextEncoding m_encoding;
     Iconv m_toUnits;
     Iconv m_toBytes;
+    qsizetype m_crBytes = 1;
     QByteArray m_check;
+    QByteArray m_unmatched;
 };
 
 } // namespace
@@ -455,9 +510,9 @@ private:
 // block. False, with part of the text already handed over, when the bytes are not in this
 // encoding.
 template <typename Reader>
-bool DecodeStream(Reader& reader, TextEncoding encoding, qsizetype blockSize, const PieceSink& sink,
-                  Breaks& breaks) {
-    UnitDecoder decoder(encoding);
+bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& charset,
+                  qsizetype blockSize, const PieceSink& sink, Breaks& breaks) {
+    UnitDecoder decoder(encoding, charset);
     QByteArray bytes(blockSize + MaxCarry, Qt::Uninitialized);
     QString units(blockSize + MaxCarry, Qt::Uninitialized);
     char16_t* const u = reinterpret_cast<char16_t*>(units.data());
@@ -483,6 +538,70 @@ bool DecodeStream(Reader& reader, TextEncoding encoding, qsizetype blockSize, co
     }
 }
 
+struct Candidate {
+    TextEncoding encoding;
+    qsizetype bomSize;
+    QByteArray charset;
+};
+
+// The detector reads this much of a file at most: a huge file costs no more than a small one.
+constexpr qsizetype DetectionBytes = 256 * 1024;
+
+// Below this many bytes outside ASCII a one-byte encoding named by the detector is a guess, not
+// a finding: any bytes decode in any of them, so nothing checks it.
+constexpr qsizetype SingleByteEvidence = 16;
+
+// Where the detector's answer goes among the guesses.
+struct Detection {
+    std::vector<Candidate> first;  // before UTF-8: a 7-bit encoding, whose bytes are ASCII too
+    std::vector<Candidate> before; // before GB18030: multi-byte encodings, which check themselves
+    std::vector<Candidate> after;  // after it: one-byte encodings, which take any bytes
+};
+
+bool IsMultiByte(const QByteArray& name) {
+    for (const char* family : {"BIG5", "EUC-", "GB", "HZ", "ISO-2022-", "SHIFT_JIS", "UHC", "UTF-",
+                               "X-", "CP949", "CP932", "JOHAB"})
+        if (name.startsWith(family))
+            return true;
+    return false;
+}
+
+// What the charset detector makes of the first bytes of a file. Nothing when it is unsure, says
+// what is tried anyway (UTF-8, GB18030, Latin-1) or names something iconv cannot convert. A
+// one-byte answer needs enough text to go on: a few stray bytes stay what they are, Latin-1; and
+// windows-1252 differs from Latin-1 only in 0x80-0x9F.
+Detection Detect(QByteArrayView prefix) {
+    uchardet_t detector = uchardet_new();
+    QByteArray name;
+    if (detector) {
+        if (uchardet_handle_data(detector, prefix.data(), size_t(prefix.size())) == 0) {
+            uchardet_data_end(detector);
+            name = QByteArray(uchardet_get_charset(detector)).toUpper();
+        }
+        uchardet_delete(detector);
+    }
+    if (name.isEmpty() || name == "ASCII" || name == "UTF-8" || name == "GB18030" ||
+        name == "ISO-8859-1")
+        return {};
+    if (name == "UTF-16LE")
+        return {{}, {{TextEncoding::Utf16LE, 0, {}}}, {}};
+    if (name == "UTF-16BE")
+        return {{}, {{TextEncoding::Utf16BE, 0, {}}}, {}};
+    if (!Iconv(HostUtf16(), name.constData()).Valid())
+        return {};
+    const Candidate found{TextEncoding::Other, 0, name};
+    if (name.startsWith("ISO-2022-") || name.startsWith("HZ"))
+        return {{found}, {}, {}};
+    if (IsMultiByte(name))
+        return {{}, {found}, {}};
+    const auto high = std::count_if(prefix.begin(), prefix.end(), [](char c) { return c & 0x80; });
+    const bool c1 = std::any_of(prefix.begin(), prefix.end(),
+                                [](char c) { return uchar(c) >= 0x80 && uchar(c) <= 0x9F; });
+    if (high < SingleByteEvidence || (name == "WINDOWS-1252" && !c1))
+        return {};
+    return {{}, {}, {found}};
+}
+
 // Tries the encodings in order of likelihood; Latin-1 takes any bytes, so one always fits.
 // clear is called before each attempt to drop what a failed one handed over.
 template <typename Reader>
@@ -495,31 +614,58 @@ TextFileFormat DecodeAll(Reader& reader, qsizetype blockSize, const std::functio
         headSize += n;
     const QByteArrayView start(head.data(), headSize);
 
-    struct Candidate {
-        TextEncoding encoding;
-        qsizetype bomSize;
-    };
-    std::vector<Candidate> candidates;
-    for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE})
-        if (const QByteArray bom = BomOf(encoding); start.startsWith(bom))
-            candidates.push_back({encoding, bom.size()});
-    candidates.insert(
-        candidates.end(),
-        {{TextEncoding::Utf8, 0}, {TextEncoding::Gb18030, 0}, {TextEncoding::Latin1, 0}});
-
     blockSize = std::max<qsizetype>(blockSize, 1);
-    for (const Candidate& candidate : candidates) {
+    const auto attempt = [&](const Candidate& candidate) -> std::optional<TextFileFormat> {
         reader.Rewind(candidate.bomSize);
         clear();
         Breaks breaks;
-        if (!DecodeStream(reader, candidate.encoding, blockSize, sink, breaks))
-            continue;
+        if (!DecodeStream(reader, candidate.encoding, candidate.charset, blockSize, sink, breaks))
+            return std::nullopt;
         TextFileFormat format;
         format.encoding = candidate.encoding;
         format.bom = candidate.bomSize > 0;
+        format.charset = candidate.charset;
         format.lineEnd = breaks.MostCommon();
         return format;
+    };
+    const auto firstOf = [&](const std::vector<Candidate>& candidates) {
+        std::optional<TextFileFormat> format;
+        for (auto c = candidates.begin(); !format && c != candidates.end(); ++c)
+            format = attempt(*c);
+        return format;
+    };
+
+    std::vector<Candidate> marked;
+    for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE})
+        if (const QByteArray bom = BomOf(encoding); start.startsWith(bom))
+            marked.push_back({encoding, bom.size(), {}});
+    if (const auto format = firstOf(marked))
+        return *format;
+    // The detector reads only the first bytes, and only where UTF-8 may be wrong: an escape in
+    // them may begin a 7-bit encoding, whose bytes read as ASCII too; else when UTF-8 failed.
+    reader.Rewind(0);
+    QByteArray prefix(DetectionBytes, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (qsizetype n;
+         got < prefix.size() && (n = reader.Read(prefix.data() + got, prefix.size() - got));)
+        got += n;
+    prefix.truncate(got);
+    std::optional<Detection> detected;
+    if (prefix.contains('\x1B')) {
+        detected = Detect(prefix);
+        if (const auto format = firstOf(detected->first))
+            return *format;
     }
+    if (const auto format = attempt({TextEncoding::Utf8, 0, {}}))
+        return *format;
+    if (!detected)
+        detected = Detect(prefix);
+    std::vector<Candidate> candidates = detected->before;
+    candidates.push_back({TextEncoding::Gb18030, 0, {}});
+    candidates.insert(candidates.end(), detected->after.begin(), detected->after.end());
+    candidates.push_back({TextEncoding::Latin1, 0, {}});
+    if (const auto format = firstOf(candidates))
+        return *format;
     Q_UNREACHABLE(); // Latin-1 takes any bytes
     return {};
 }
@@ -532,8 +678,8 @@ public:
     StreamEncoder(const TextFileFormat& format, qsizetype blockSize, ByteSink sink)
         : m_encoding(format.encoding), m_sink(std::move(sink)),
           m_block(std::max<qsizetype>(blockSize, 64)), m_out(m_block, Qt::Uninitialized) {
-        if (m_encoding == TextEncoding::Gb18030)
-            m_gb.emplace("GB18030", HostUtf16());
+        if (m_encoding == TextEncoding::Gb18030 || m_encoding == TextEncoding::Other)
+            m_gb.emplace(CharsetOf(m_encoding, format.charset), HostUtf16());
         if (format.bom)
             Bytes(BomOf(m_encoding));
     }
@@ -558,6 +704,12 @@ public:
         if (m_high) {
             const char16_t lone = std::exchange(m_high, 0);
             Units(QStringView(&lone, 1));
+        }
+        // A stateful encoding ends back in its initial state.
+        if (m_ok && m_gb && Room(MaxBytesPerUnitOf(m_encoding))) {
+            size_t written = 0;
+            m_ok = m_gb->Reset(m_out.data() + m_used, size_t(m_out.size() - m_used), &written);
+            m_used += qsizetype(written);
         }
         if (m_ok && m_used > 0 && !m_sink(m_out.constData(), m_used))
             m_ok = false;
@@ -584,7 +736,7 @@ private:
             run.chop(1);
         }
         // Slices small enough for the block, never between the halves of a pair.
-        const qsizetype slice = std::max<qsizetype>(m_block / MaxBytesPerUnit, 2);
+        const qsizetype slice = std::max<qsizetype>(m_block / MaxBytesPerUnitOf(m_encoding), 2);
         while (m_ok && !run.isEmpty()) {
             qsizetype take = std::min(run.size(), slice);
             if (take < run.size() && run[take - 1].isHighSurrogate())
@@ -595,7 +747,7 @@ private:
     }
 
     void Units(QStringView units) {
-        if (!m_ok || !Room(units.size() * MaxBytesPerUnit))
+        if (!m_ok || !Room(units.size() * MaxBytesPerUnitOf(m_encoding)))
             return;
         char* const out = m_out.data() + m_used;
         switch (m_encoding) {
@@ -607,7 +759,8 @@ private:
             EncodeUtf16(units, m_encoding == TextEncoding::Utf16BE, out);
             m_used += units.size() * 2;
             return;
-        case TextEncoding::Gb18030: {
+        case TextEncoding::Gb18030:
+        case TextEncoding::Other: {
             size_t used = 0;
             size_t written = 0;
             // A lone surrogate comes back incomplete or invalid: GB18030 has no form for it.
@@ -733,6 +886,7 @@ bool EncodeAll(TextFileFormat& format, bool* fellBackToUtf8, qsizetype blockSize
             return false;
         format.encoding = TextEncoding::Utf8;
         format.bom = false;
+        format.charset.clear();
         if (fellBackToUtf8)
             *fellBackToUtf8 = true;
         restart();
@@ -1244,7 +1398,8 @@ FileIdentity IdentityOf(const QString& path) {
 
 bool CanEncode(const TextBuffer& buffer, const TextFileFormat& format) {
     // UTF-8 and UTF-16 hold every character; the others are tried, writing nowhere.
-    if (format.encoding != TextEncoding::Latin1 && format.encoding != TextEncoding::Gb18030)
+    if (format.encoding != TextEncoding::Latin1 && format.encoding != TextEncoding::Gb18030 &&
+        format.encoding != TextEncoding::Other)
         return true;
     StreamEncoder encoder(format, TextFileBlockSize, [](const char*, qsizetype) { return true; });
     bool ok = true;

@@ -1,7 +1,8 @@
 #pragma once
 // Reading and writing documents without ever damaging a file. The encoding is guessed (byte-order
-// mark, else UTF-8, else GB18030, else Latin-1), and a guess is accepted only when encoding the
-// result gives back the very same bytes. CR LF, LF, lone CR and U+2029 become '\n', each break
+// mark, else UTF-8, else what a charset detector reads in the file's first bytes, else GB18030,
+// else Latin-1), and a guess is accepted only when encoding the result gives back the very same
+// bytes. CR LF, LF, lone CR and U+2029 become '\n', each break
 // remembering which it was, so an unchanged document saves byte for byte as it was read; text
 // the remembered encoding cannot hold is written as UTF-8.
 //
@@ -28,11 +29,15 @@
 #include <functional>
 #include <vector>
 
-enum class TextEncoding : std::uint8_t { Utf8, Utf16LE, Utf16BE, Gb18030, Latin1 };
+// Other is any encoding iconv knows by the name in TextFileFormat::charset (Big5, Shift_JIS,
+// EUC-KR, windows-1251, ...).
+enum class TextEncoding : std::uint8_t { Utf8, Utf16LE, Utf16BE, Gb18030, Latin1, Other };
 
 struct TextFileFormat {
     TextEncoding encoding = TextEncoding::Utf8;
     bool bom = false;
+    // The iconv name of an Other encoding ("BIG5", "SHIFT_JIS", ...); empty for the rest.
+    QByteArray charset;
     // The style of every line break not covered by lineEnds: the file's most common one.
     LineEnd lineEnd = LineEnd::CrLf;
     // One entry per line break, in order; kept only when the file mixed styles. Only the
