@@ -566,6 +566,30 @@ bool IsMultiByte(const QByteArray& name) {
     return false;
 }
 
+// UTF-16 or UTF-32 without a byte-order mark, told by where the zero bytes of its Latin letters,
+// digits and punctuation fall; the detector takes such text for ASCII, and so would UTF-8.
+std::optional<Candidate> DetectWide(QByteArrayView prefix) {
+    const qsizetype n = prefix.size() / 4 * 4;
+    if (n < 16)
+        return std::nullopt;
+    std::array<qsizetype, 4> zeros{};
+    for (qsizetype i = 0; i < n; ++i)
+        zeros[std::size_t(i % 4)] += prefix[i] == '\0';
+    const qsizetype quads = n / 4;
+    const auto most = [&](std::size_t k) { return zeros[k] * 10 >= quads * 9; };
+    const auto few = [&](std::size_t k) { return zeros[k] * 20 <= quads; };
+    const auto some = [&](std::size_t k) { return zeros[k] * 10 >= quads * 3; };
+    if (most(2) && most(3) && few(0))
+        return Candidate{TextEncoding::Other, 0, "UTF-32LE"};
+    if (most(0) && most(1) && few(3))
+        return Candidate{TextEncoding::Other, 0, "UTF-32BE"};
+    if (some(1) && some(3) && few(0) && few(2))
+        return Candidate{TextEncoding::Utf16LE, 0, {}};
+    if (some(0) && some(2) && few(1) && few(3))
+        return Candidate{TextEncoding::Utf16BE, 0, {}};
+    return std::nullopt;
+}
+
 // What the charset detector makes of the first bytes of a file. Nothing when it is unsure, says
 // what is tried anyway (UTF-8, GB18030, Latin-1) or names something iconv cannot convert. A
 // one-byte answer needs enough text to go on: a few stray bytes stay what they are, Latin-1; and
@@ -641,8 +665,9 @@ TextFileFormat DecodeAll(Reader& reader, qsizetype blockSize, const std::functio
             marked.push_back({encoding, bom.size(), {}});
     if (const auto format = firstOf(marked))
         return *format;
-    // The detector reads only the first bytes, and only where UTF-8 may be wrong: an escape in
-    // them may begin a 7-bit encoding, whose bytes read as ASCII too; else when UTF-8 failed.
+    // The detector reads only the first bytes, and only where UTF-8 may be wrong: zero bytes in
+    // them may be UTF-16 or UTF-32, an escape may begin a 7-bit encoding, whose bytes read as
+    // ASCII too; else when UTF-8 failed.
     reader.Rewind(0);
     QByteArray prefix(DetectionBytes, Qt::Uninitialized);
     qsizetype got = 0;
@@ -650,6 +675,10 @@ TextFileFormat DecodeAll(Reader& reader, qsizetype blockSize, const std::functio
          got < prefix.size() && (n = reader.Read(prefix.data() + got, prefix.size() - got));)
         got += n;
     prefix.truncate(got);
+    if (prefix.contains('\0'))
+        if (const auto wide = DetectWide(prefix))
+            if (const auto format = attempt(*wide))
+                return *format;
     std::optional<Detection> detected;
     if (prefix.contains('\x1B')) {
         detected = Detect(prefix);

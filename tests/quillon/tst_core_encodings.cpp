@@ -73,6 +73,11 @@ private slots:
         row("ISO-8859-7", kGreek, "ISO-8859-7");
         row("GB18030 still first for Chinese", kSimplified, "GB18030");
         row("GBK, two characters", u"中文\n"_s, "GBK");
+        const QString mixed = u"Release notes 发布说明, version 2.\r\nŠtěstí, Glück, 幸福.\r\n"_s;
+        row("UTF-16 LE without a mark", mixed, "UTF-16LE");
+        row("UTF-16 BE without a mark", mixed, "UTF-16BE");
+        row("UTF-32 LE without a mark", mixed, "UTF-32LE");
+        row("UTF-32 BE without a mark", mixed, "UTF-32BE");
     }
     void opensAsItsTextAndSavesTheSameBytes() {
         QFETCH(QString, text);
