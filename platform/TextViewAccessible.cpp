@@ -136,14 +136,23 @@ void AnnounceCaret(TextView* view) {
 void AnnounceChange(TextView* view, const TextChange& change) {
     if (!QAccessible::isActive())
         return;
-    // Readers want the words; a huge change is announced as a change without them.
+    // The bridge reads each kind of change as its own event class, so each gets its own. Readers
+    // want the words; of a huge change they get the start. Where the removed text is gone (a
+    // reset, a batch) it is told as spaces of its length, as Qt's own editors do.
     constexpr qsizetype Spoken = 4096;
-    if (change.reset || change.inserted > Spoken || change.removed > 0) {
-        QAccessibleEvent event(view, QAccessible::TextUpdated);
+    const qsizetype removed = std::min(change.removed, Spoken);
+    const QString gone =
+        change.removedText.isNull() ? QString(removed, u' ') : change.removedText.left(removed);
+    const QString added = view->Buffer().Read(change.position, std::min(change.inserted, Spoken));
+    const int at = int(change.position);
+    if (change.removed == 0) {
+        QAccessibleTextInsertEvent event(view, at, added);
         QAccessible::updateAccessibility(&event);
-        return;
+    } else if (change.inserted == 0) {
+        QAccessibleTextRemoveEvent event(view, at, gone);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(view, at, gone, added);
+        QAccessible::updateAccessibility(&event);
     }
-    QAccessibleTextInsertEvent event(view, int(change.position),
-                                     view->Buffer().Read(change.position, change.inserted));
-    QAccessible::updateAccessibility(&event);
 }
