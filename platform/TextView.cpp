@@ -924,7 +924,12 @@ void TextView::keyPressEvent(QKeyEvent* event) {
         Type(QStringLiteral("\n"));
         return;
     case Qt::Key_Tab:
-        Type(QStringLiteral("\t"));
+    case Qt::Key_Backtab:
+        // Shift+Tab types nothing.
+        if (event->key() == Qt::Key_Backtab || shift)
+            event->ignore();
+        else
+            Type(QStringLiteral("\t"));
         return;
     default:
         break;
@@ -941,16 +946,12 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     event->ignore();
 }
 
-bool TextView::viewportEvent(QEvent* event) {
-    // Tab types a tab here instead of moving the focus.
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
-            event->accept();
-            return true;
-        }
-    }
-    return QAbstractScrollArea::viewportEvent(event);
+// Tab types a tab while the text is editable, as in every editor; Shift+Tab, and Tab in a
+// read-only text, pass the focus on.
+bool TextView::focusNextPrevChild(bool next) {
+    if (next && !m_readOnly)
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 // --- Mouse -------------------------------------------------------------------------------------
