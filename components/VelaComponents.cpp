@@ -13,6 +13,7 @@ constexpr int half(int x) {
 TVelaButton::TVelaButton(TWinControl* owner) : TGraphicControl(owner) {
     SetBounds(Left(), Top(), 65, 17);
     m_font.Color = clWhite;
+    SetAccessRole(TAccessRole::arButton);
 }
 
 TVelaButton::~TVelaButton() = default;
@@ -28,6 +29,7 @@ void TVelaButton::SetCaption(const QString& caption) {
     if (caption == m_caption)
         return;
     m_caption = caption;
+    SetAccessName(caption);
     Invalidate();
 }
 
@@ -73,8 +75,15 @@ void TVelaButton::MouseLeave(TMessage& msg) {
 }
 
 void TVelaButton::Paint() {
-    PaintVelaButton(Canvas(), Width(), Height(), m_style, m_hot ? m_hColor : m_nColor, m_font,
+    // The keyboard's button shows as the pointer's does, framed in the caption's colour.
+    const bool focused = ShowsFocus();
+    const int W = Width(), H = Height();
+    PaintVelaButton(Canvas(), W, H, m_style, m_hot || focused ? m_hColor : m_nColor, m_font,
                     m_caption);
+    if (focused) {
+        const int inset = m_style == TBStyle::stRound ? half(H) / 2 + 1 : 2;
+        PaintFocusMark(Canvas(), {inset, 2, W - inset, H - 2}, m_font.Color);
+    }
 }
 
 void PaintVelaButton(TCanvas& target, int W, int H, TBStyle style, TColor C, const TFont& font,
@@ -179,7 +188,21 @@ TVelaRect::TVelaRect(TWinControl* owner) : TGraphicControl(owner) {
 TVelaRect::~TVelaRect() = default;
 
 void TVelaRect::Paint() {
-    PaintVelaRect(Canvas(), Width(), Height(), Color());
+    const int W = Width(), H = Height();
+    PaintVelaRect(Canvas(), W, H, Color());
+    // A pressable rectangle (a colour swatch) is framed white and black while it has the focus,
+    // which shows on any colour.
+    if (ShowsFocus()) {
+        PaintFocusMark(Canvas(), {0, 0, W, H}, clWhite);
+        PaintFocusMark(Canvas(), {1, 1, W - 1, H - 1}, clBlack);
+    }
+}
+
+void PaintFocusMark(TCanvas& target, const TRect& r, TColor color) {
+    target.Brush.Style = TBrushStyle::bsClear;
+    target.Pen.Color = color;
+    target.Pen.Width = 1;
+    target.Rectangle(r.Left, r.Top, r.Right, r.Bottom);
 }
 
 void PaintVelaRect(TCanvas& target, int W, int H, TColor C) {

@@ -76,3 +76,5 @@ void PaintVelaButton(TCanvas& target, int W, int H, TBStyle style, TColor fill, 
                      const QString& caption);
 void PaintVelaJoiner(TCanvas& target, int W, int H, TJStyle style, TColor color);
 void PaintVelaRect(TCanvas& target, int W, int H, TColor color);
+// The keyboard focus's frame: a one-pixel outline of r.
+void PaintFocusMark(TCanvas& target, const TRect& r, TColor color);

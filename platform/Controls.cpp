@@ -1,9 +1,13 @@
 #include "Controls.h"
 
+#include "ControlAccessible.h"
 #include "ControlWidget.h"
 #include "QtBridge.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QWidget>
@@ -12,6 +16,15 @@
 
 namespace {
 constexpr const char* kControlProperty = "platformControl";
+bool g_keyboardInUse = false;
+} // namespace
+
+void NoteInput(bool fromKeyboard) {
+    if (fromKeyboard == g_keyboardInUse)
+        return;
+    g_keyboardInUse = fromKeyboard;
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->update();
 }
 
 void ControlWidget::paintEvent(QPaintEvent*) {
@@ -76,6 +89,15 @@ bool ControlEventFilter::eventFilter(QObject*, QEvent* event) {
     case QEvent::Resize:
         c->Resized();
         break;
+    case QEvent::KeyPress: {
+        auto* e = static_cast<QKeyEvent*>(event);
+        return (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && c->PressKey(e->key());
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        // The focus mark is part of the control's own painting.
+        c->Invalidate();
+        break;
     default:
         break;
     }
@@ -91,6 +113,7 @@ TControl::TControl(TWinControl* parent, QWidget* widget) : m_parent(parent), m_w
     }
     widget->setMouseTracking(true);
     widget->setProperty(kControlProperty, QVariant::fromValue(static_cast<void*>(this)));
+    InstallControlAccessibility();
     m_filter = new ControlEventFilter(this);
     m_filter->setParent(widget);
     widget->installEventFilter(m_filter);
@@ -210,6 +233,84 @@ bool TControl::TakesClicks() const {
     return OnClick || OnMouseDown || OnDblClick;
 }
 
+void TControl::SetAccessRole(TAccessRole role) {
+    m_role = role;
+    if (m_widget)
+        m_widget->setFocusPolicy(Pressable() ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool TControl::Pressable() const {
+    return m_role == TAccessRole::arButton || m_role == TAccessRole::arToggle ||
+           m_role == TAccessRole::arLink;
+}
+
+void TControl::SetAccessName(const QString& name) {
+    if (m_widget && m_widget->accessibleName() != name)
+        m_widget->setAccessibleName(name);
+}
+
+QString TControl::AccessName() const {
+    return m_widget ? m_widget->accessibleName() : QString();
+}
+
+void TControl::SetChecked(bool checked) {
+    if (checked == m_checked)
+        return;
+    m_checked = checked;
+    if (m_widget && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(m_widget.data(), changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TControl::SetFocus() {
+    if (m_widget)
+        m_widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool TControl::Focused() const {
+    return m_widget && m_widget->hasFocus();
+}
+
+bool TControl::ShowsFocus() const {
+    return g_keyboardInUse && Focused();
+}
+
+bool TControl::PressKey(int qtKey) {
+    if (!Pressable())
+        return false;
+    switch (qtKey) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Click();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        break;
+    default:
+        return false;
+    }
+    // The arrows walk the pressable neighbours that are shown, round from the last to the first.
+    if (!m_parent)
+        return true;
+    std::vector<TControl*> row;
+    for (TControl* c : m_parent->Controls())
+        if (c->Pressable() && c->m_widget && c->m_widget->isVisible())
+            row.push_back(c);
+    const auto at = std::find(row.begin(), row.end(), this);
+    if (at == row.end())
+        return true;
+    const bool back = qtKey == Qt::Key_Up || qtKey == Qt::Key_Left;
+    const std::ptrdiff_t n = std::ssize(row), i = at - row.begin();
+    row[std::size_t((i + (back ? n - 1 : 1)) % n)]->m_widget->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
 TPoint TControl::ClientToScreen(TPoint p) const {
     if (!m_widget)
         return p;
@@ -274,6 +375,26 @@ TWinControl::~TWinControl() {
         c->m_parent = nullptr;
 }
 
+bool TWinControl::ContainsFocus() const {
+    const QWidget* w = Widget();
+    const QWidget* f = QApplication::focusWidget();
+    return w && f && (f == w || w->isAncestorOf(f));
+}
+
+bool TWinControl::FocusFirst() {
+    QWidget* w = Widget();
+    if (!w)
+        return false;
+    for (QWidget* n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain()) {
+        if (w->isAncestorOf(n) && n->isVisible() && n->isEnabled() &&
+            (n->focusPolicy() & Qt::TabFocus)) {
+            n->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 void TWinControl::RemoveChild(TControl* c) {
     m_controls.erase(std::remove(m_controls.begin(), m_controls.end(), c), m_controls.end());
 }
@@ -329,12 +450,14 @@ TPanel::TPanel(TWinControl* parent) : TWinControl(parent) {}
 
 TLabel::TLabel(TWinControl* parent) : TGraphicControl(parent) {
     SetColor(clBlack);
+    SetAccessRole(TAccessRole::arLabel);
 }
 
 void TLabel::SetCaption(const QString& caption) {
     if (caption == m_caption)
         return;
     m_caption = caption;
+    SetAccessName(caption);
     AdjustSize();
     Invalidate();
 }
@@ -388,8 +511,14 @@ TCanvas& TImage::PictureCanvas() {
 }
 
 void TImage::Paint() {
+    TCanvas& cv = Canvas();
     if (m_picture)
-        Canvas().Draw(0, 0, *m_picture);
+        cv.Draw(0, 0, *m_picture);
+    if (ShowsFocus()) {
+        cv.Brush.Style = TBrushStyle::bsClear;
+        cv.Pen.Color = m_focusColor;
+        cv.Rectangle(0, 0, Width(), Height());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

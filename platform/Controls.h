@@ -43,6 +43,10 @@ inline constexpr int32_t SIZE_RESTORED = 0;
 inline constexpr int32_t SIZE_MINIMIZED = 1;
 inline constexpr int32_t SIZE_MAXIMIZED = 2;
 
+// What a control is to the keyboard and to screen readers. Buttons, toggles and links take a
+// place in the Tab order while shown and are pressed by Space, Enter and the readers' action.
+enum class TAccessRole { arNone, arLabel, arButton, arToggle, arLink };
+
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
@@ -91,6 +95,26 @@ public:
     // Whether the control reacts to clicks; the form's sizing border yields to such controls.
     bool TakesClicks() const;
 
+    // ---- Keyboard and screen readers
+    // A pressable role gives the control a place in the Tab order (a click still leaves the focus
+    // where it was, as the design's windowless controls did) and makes Space and Enter press it,
+    // the arrow keys move to its pressable neighbours, and screen readers see it with its name.
+    void SetAccessRole(TAccessRole role);
+    TAccessRole AccessRole() const { return m_role; }
+    bool Pressable() const;
+    void SetAccessName(const QString& name);
+    QString AccessName() const;
+    // The checked state of a toggle, as screen readers report it.
+    void SetChecked(bool checked);
+    bool Checked() const { return m_checked; }
+    void SetFocus();
+    bool Focused() const;
+    // Whether to draw the focus mark: focused while the keyboard is in use (since the last key,
+    // until the next mouse press).
+    bool ShowsFocus() const;
+    // Presses the control as a click does.
+    void Press() { Click(); }
+
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TMouseEvent OnMouseDown;
@@ -127,6 +151,8 @@ private:
     void PaintNow(QWidget* device);
     void DispatchMouseEnter();
     void DispatchMouseLeave();
+    // Space, Enter and the arrows on a pressable control; true when the key was used.
+    bool PressKey(int qtKey);
 
     TWinControl* m_parent;
     QPointer<QWidget> m_widget;
@@ -138,6 +164,8 @@ private:
     TAlign m_align = TAlign::alNone;
     TCursor m_cursor = TCursor::crDefault;
     TColor m_color = clBlack;
+    TAccessRole m_role = TAccessRole::arNone;
+    bool m_checked = false;
 };
 
 // A control without a window of its own in the original design: never focused, painted through
@@ -156,6 +184,10 @@ public:
     // Lays out the aligned children: tops, then bottoms, then lefts, then rights, then the client.
     void Realign();
     const std::vector<TControl*>& Controls() const { return m_controls; }
+    // Whether the focus is on this control or inside it; FocusFirst puts it on the first control
+    // inside that takes it, in Tab order, and says whether there was one.
+    bool ContainsFocus() const;
+    bool FocusFirst();
 
 protected:
     TWinControl(TWinControl* parent, QWidget* widget);
@@ -206,12 +238,15 @@ public:
     // The picture's canvas; the picture is made at the control's size on first use.
     TCanvas& PictureCanvas();
     const TBitmap* Picture() const { return m_picture.get(); }
+    // The frame drawn round the picture while it has the keyboard focus.
+    void SetFocusColor(TColor c) { m_focusColor = c; }
 
 protected:
     void Paint() override;
 
 private:
     std::unique_ptr<TBitmap> m_picture;
+    TColor m_focusColor = clWhite;
 };
 
 // A rectangle shape: filled with the brush colour, outlined in the pen colour.

@@ -31,9 +31,6 @@ void TEdit::SetFont(const TFont& font) {
     e->setPalette(pal);
 }
 
-void TEdit::SetFocus() {
-    Widget()->setFocus(Qt::OtherFocusReason);
-}
-bool TEdit::Focused() const {
-    return Widget()->hasFocus();
+void TEdit::SelectAll() {
+    static_cast<QLineEdit*>(Widget())->selectAll();
 }

@@ -14,8 +14,7 @@ public:
     void SetText(const QString& text);
     const TFont& Font() const { return m_font; }
     void SetFont(const TFont& font);
-    void SetFocus();
-    bool Focused() const;
+    void SelectAll();
 
     TNotifyEvent OnChange;
 

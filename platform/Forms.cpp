@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "ControlWidget.h"
 #include "QtBridge.h"
 
 #include <QApplication>
@@ -118,6 +119,7 @@ private:
     }
     Qt::Edges EdgesAt(QPoint global, QWidget* target) const;
     bool KeyPreview(QWidget* target, QKeyEvent* e);
+    bool DialogKey(QWidget* target, QKeyEvent* e);
     bool FrameMouse(QWidget* target, QMouseEvent* e);
 
     TForm* m_owner;
@@ -164,6 +166,24 @@ bool FormWidget::KeyPreview(QWidget* target, QKeyEvent* e) {
         consumed = consumed || ch == 0;
     }
     return consumed;
+}
+
+bool FormWidget::DialogKey(QWidget* target, QKeyEvent* e) {
+    if (!m_owner || !target || target->window() != this ||
+        (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    TControl* press = nullptr;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        const TControl* focused = TControl::ControlOf(focusWidget());
+        if (!focused || !focused->Pressable())
+            press = m_owner->DefaultControl;
+    } else if (e->key() == Qt::Key_Escape) {
+        press = m_owner->CancelControl;
+    }
+    if (!press)
+        return false;
+    press->Press();
+    return true;
 }
 
 bool FormWidget::FrameMouse(QWidget* target, QMouseEvent* e) {
@@ -237,9 +257,12 @@ bool FormWidget::eventFilter(QObject* watched, QEvent* event) {
     if (!m_owner || !watched->isWidgetType())
         return false;
     auto* target = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+        NoteInput(event->type() == QEvent::KeyPress);
     switch (event->type()) {
     case QEvent::KeyPress:
-        return KeyPreview(target, static_cast<QKeyEvent*>(event));
+        return KeyPreview(target, static_cast<QKeyEvent*>(event)) ||
+               DialogKey(target, static_cast<QKeyEvent*>(event));
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -418,6 +441,10 @@ void TForm::ShowForm() {
 void TForm::HideForm() {
     Widget()->hide();
 }
+void TForm::Activate() {
+    Widget()->raise();
+    Widget()->activateWindow();
+}
 bool TForm::IsShowing() const {
     return Widget()->isVisible();
 }
@@ -435,6 +462,9 @@ TModalResult TForm::ShowModal() {
     QWidget* w = Widget();
     w->setWindowModality(Qt::ApplicationModal);
     ShowForm();
+    // As a Qt dialog starts: on the default button where there is one, else on the first stop.
+    if (!w->focusWidget() && !(DefaultControl && (DefaultControl->SetFocus(), true)))
+        FocusFirst();
     QEventLoop loop;
     FW()->modalLoop = &loop;
     if (w->isVisible())

@@ -61,6 +61,11 @@ public:
     void BeginMoveDrag();
 
     bool KeyPreview = false;
+    // Keys of a dialog, after the preview: Enter presses the default control unless the focus
+    // is on another pressable control, which Enter presses itself; Escape presses the cancel
+    // control.
+    TControl* DefaultControl = nullptr;
+    TControl* CancelControl = nullptr;
     TKeyEvent OnKeyDown;
     TKeyPressEvent OnKeyPress;
     TNotifyEvent OnShow;
@@ -75,8 +80,11 @@ public:
     // Shows the form; observers registered for it (the placement keeper) run before OnShow.
     void ShowForm();
     void HideForm();
+    // Brings the window to the front and gives it the keyboard.
+    void Activate();
     bool IsShowing() const;
-    // Shows the form modally and returns when it is hidden.
+    // Shows the form modally and returns when it is hidden; the keyboard starts on its first
+    // control.
     TModalResult ShowModal();
     TModalResult ModalResult = TModalResult::mrNone;
     void SetModalResult(TModalResult r);

@@ -147,11 +147,9 @@ void TTextArea::SetReadOnly(bool readOnly) {
     Editor()->SetReadOnly(readOnly);
 }
 
-void TTextArea::SetFocus() {
-    Editor()->setFocus(Qt::OtherFocusReason);
-}
-bool TTextArea::Focused() const {
-    return Editor()->hasFocus();
+TPoint TTextArea::CaretPoint() const {
+    const QRect caret = Editor()->CaretRect().translated(Editor()->viewport()->pos());
+    return {caret.left(), caret.bottom() + 1};
 }
 
 void TTextArea::Undo() {

@@ -45,6 +45,9 @@ public:
     // becomes empty at the end of the new text.
     void ReplaceRange(int start, int length, const QString& text);
 
+    // The foot of the caret, in the area's coordinates: where a menu for the caret opens.
+    TPoint CaretPoint() const;
+
     // Selects `length` characters from `start` and scrolls them into view.
     void Select(int start, int length);
 
@@ -52,9 +55,6 @@ public:
     void SetModified(bool modified);
     bool ReadOnly() const;
     void SetReadOnly(bool readOnly);
-
-    void SetFocus();
-    bool Focused() const;
 
     void Undo();
 

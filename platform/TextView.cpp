@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -60,6 +61,18 @@ struct TextView::LineLayout {
     int rows = 1;
     qsizetype perRow = 0;                // long lines with wrapping: units per row
     std::unique_ptr<QTextLayout> layout; // short lines only
+    // Where the text being composed stands in the layout (short lines only), or -1. The layout
+    // holds it between the characters, so layout positions behind it are shifted by its length.
+    qsizetype preeditAt = -1;
+    int preeditLength = 0;
+    int ToLayout(qsizetype offset) const {
+        return int(preeditAt >= 0 && offset > preeditAt ? offset + preeditLength : offset);
+    }
+    qsizetype FromLayout(int position) const {
+        if (preeditAt < 0 || position <= preeditAt)
+            return position;
+        return std::max<qsizetype>(preeditAt, position - preeditLength);
+    }
 };
 
 TextView::TextView(std::unique_ptr<TextBuffer> buffer, QWidget* parent)
@@ -101,8 +114,11 @@ int TextView::VisibleRows() const {
     return std::max(1, (viewport()->height() - Margin) / m_rowHeight);
 }
 
-std::unique_ptr<QTextLayout> TextView::MakeLayout(const QString& text, bool wrap) const {
+std::unique_ptr<QTextLayout> TextView::MakeLayout(const QString& text, bool wrap,
+                                                  qsizetype preeditAt) const {
     auto layout = std::make_unique<QTextLayout>(Displayable(text), m_font);
+    if (preeditAt >= 0)
+        layout->setPreeditArea(int(preeditAt), m_preedit);
     QTextOption option;
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setTabStopDistance(m_tabWidth);
@@ -132,7 +148,12 @@ const TextView::LineLayout& TextView::Layout(qsizetype line) const {
     l->length = m_buffer.LineLength(line);
     l->isLong = IsLong(l->length);
     if (!l->isLong) {
-        l->layout = MakeLayout(m_buffer.Read(l->start, l->length), m_wrap);
+        // The text being composed pushes the line's text aside, as typed text would.
+        if (!m_preedit.isEmpty() && m_caret >= l->start && m_caret <= l->start + l->length) {
+            l->preeditAt = m_caret - l->start;
+            l->preeditLength = int(m_preedit.size());
+        }
+        l->layout = MakeLayout(m_buffer.Read(l->start, l->length), m_wrap, l->preeditAt);
         l->rows = std::max(1, l->layout->lineCount());
         if (!m_wrap && l->layout->lineCount() > 0)
             m_widestSeen = std::max(m_widestSeen, l->layout->lineAt(0).naturalTextWidth());
@@ -155,7 +176,8 @@ std::pair<qsizetype, qsizetype> TextView::RowRange(qsizetype line, int row) cons
     const LineLayout& l = Layout(line);
     if (!l.isLong) {
         const QTextLine tl = l.layout->lineAt(std::clamp(row, 0, l.layout->lineCount() - 1));
-        return {tl.textStart(), tl.textLength()};
+        const qsizetype from = l.FromLayout(tl.textStart());
+        return {from, l.FromLayout(tl.textStart() + tl.textLength()) - from};
     }
     if (!m_wrap)
         return {0, l.length};
@@ -168,7 +190,7 @@ TextView::Row TextView::RowOf(qsizetype pos) const {
     const LineLayout& l = Layout(line);
     const qsizetype offset = pos - l.start;
     if (!l.isLong)
-        return {line, std::max(0, l.layout->lineForTextPosition(int(offset)).lineNumber())};
+        return {line, std::max(0, l.layout->lineForTextPosition(l.ToLayout(offset)).lineNumber())};
     if (!m_wrap)
         return {line, 0};
     return {line, int(std::min<qsizetype>(offset / l.perRow, l.rows - 1))};
@@ -188,7 +210,7 @@ qreal TextView::XOf(qsizetype pos) const {
     const LineLayout& l = Layout(r.line);
     const qsizetype offset = pos - l.start;
     if (!l.isLong)
-        return l.layout->lineAt(r.row).cursorToX(int(offset));
+        return l.layout->lineAt(r.row).cursorToX(l.ToLayout(offset));
     const auto [from, length] =
         m_wrap ? RowRange(r.line, r.row)
                : LongWindow(m_scrollX, viewport()->width(), m_charWidth, l.length);
@@ -202,7 +224,7 @@ qreal TextView::XOf(qsizetype pos) const {
 qsizetype TextView::PositionInRow(Row row, qreal x) const {
     const LineLayout& l = Layout(row.line);
     if (!l.isLong)
-        return l.start + l.layout->lineAt(row.row).xToCursor(x);
+        return l.start + l.FromLayout(l.layout->lineAt(row.row).xToCursor(x));
     const auto [from, length] =
         m_wrap ? RowRange(row.line, row.row)
                : LongWindow(m_scrollX, viewport()->width(), m_charWidth, l.length);
@@ -336,7 +358,17 @@ void TextView::paintEvent(QPaintEvent* event) {
         const int rows = m_wrap ? l.rows : 1;
         if (!l.isLong) {
             const QString text = l.layout->text();
-            const auto ranges = Decorations(l.start, l.length, text);
+            auto ranges = Decorations(l.start, l.length, text);
+            if (l.preeditAt >= 0) {
+                for (QTextLayout::FormatRange& r : ranges)
+                    if (r.start >= l.preeditAt)
+                        r.start += l.preeditLength;
+                QTextLayout::FormatRange composing;
+                composing.start = int(l.preeditAt);
+                composing.length = l.preeditLength;
+                composing.format.setFontUnderline(true);
+                ranges << composing;
+            }
             const QPointF origin(Margin - m_scrollX, y - row.row * m_rowHeight);
             l.layout->draw(&p, origin,
                            QList<QTextLayout::FormatRange>(ranges.begin(), ranges.end()),
@@ -368,8 +400,9 @@ void TextView::paintEvent(QPaintEvent* event) {
     }
 
     const QRect caret = CaretRect();
-    if (!m_preedit.isEmpty() && caret.isValid()) {
-        // The text being composed sits over the caret's place, underlined, until it is committed.
+    if (!m_preedit.isEmpty() && caret.isValid() && Layout(RowOf(m_caret).line).preeditAt < 0) {
+        // In a long line, drawn a window at a time, the text being composed sits over the
+        // caret's place, underlined, until it is committed.
         QFont underlined = m_font;
         underlined.setUnderline(true);
         const QRectF box(caret.left(), caret.top(),
@@ -689,7 +722,7 @@ qsizetype TextView::NextPosition(qsizetype pos) const {
     if (pos == l.start + l.length)
         return pos + 1;
     if (!l.isLong)
-        return l.start + l.layout->nextCursorPosition(int(pos - l.start));
+        return l.start + l.FromLayout(l.layout->nextCursorPosition(l.ToLayout(pos - l.start)));
     return Normalized(pos + (QChar::isHighSurrogate(m_buffer.At(pos)) ? 2 : 1));
 }
 
@@ -701,7 +734,7 @@ qsizetype TextView::PreviousPosition(qsizetype pos) const {
     if (pos == l.start)
         return pos - 1;
     if (!l.isLong)
-        return l.start + l.layout->previousCursorPosition(int(pos - l.start));
+        return l.start + l.FromLayout(l.layout->previousCursorPosition(l.ToLayout(pos - l.start)));
     return Normalized(pos - 1);
 }
 
@@ -924,7 +957,12 @@ void TextView::keyPressEvent(QKeyEvent* event) {
         Type(QStringLiteral("\n"));
         return;
     case Qt::Key_Tab:
-        Type(QStringLiteral("\t"));
+    case Qt::Key_Backtab:
+        // Shift+Tab types nothing.
+        if (event->key() == Qt::Key_Backtab || shift)
+            event->ignore();
+        else
+            Type(QStringLiteral("\t"));
         return;
     default:
         break;
@@ -941,16 +979,12 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     event->ignore();
 }
 
-bool TextView::viewportEvent(QEvent* event) {
-    // Tab types a tab here instead of moving the focus.
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
-            event->accept();
-            return true;
-        }
-    }
-    return QAbstractScrollArea::viewportEvent(event);
+// Tab types a tab while the text is editable, as in every editor; Shift+Tab, and Tab in a
+// read-only text, pass the focus on.
+bool TextView::focusNextPrevChild(bool next) {
+    if (next && !m_readOnly)
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 // --- Mouse -------------------------------------------------------------------------------------
@@ -970,7 +1004,23 @@ QString TextView::LinkAt(qsizetype pos) const {
     return {};
 }
 
+void TextView::CommitPreedit() {
+    if (m_preedit.isEmpty())
+        return;
+    QGuiApplication::inputMethod()->commit();
+    // An input method that did not answer: what it showed is what the user meant.
+    if (!m_preedit.isEmpty()) {
+        const QString text = m_preedit;
+        m_preedit.clear();
+        ClearLayouts();
+        Type(text);
+        QGuiApplication::inputMethod()->reset();
+    }
+}
+
 void TextView::mousePressEvent(QMouseEvent* event) {
+    // A click during composition commits it first, then moves the caret.
+    CommitPreedit();
     const qsizetype pos = PositionAt(event->position().toPoint());
     m_pressPoint = event->position().toPoint();
     m_pressLink.clear();
@@ -1067,6 +1117,9 @@ void TextView::mouseReleaseEvent(QMouseEvent* event) {
 
 void TextView::RestartBlink() {
     AnnounceCaret(this);
+    // Every caret move: the input method's candidate window follows the caret.
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
     m_caretShown = true;
     m_blinkCount = 0;
     const int flash = QApplication::cursorFlashTime();
@@ -1110,6 +1163,8 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
         event->ignore();
         return;
     }
+    // One commit is one undo step, whatever it replaces.
+    m_buffer.BeginTransaction();
     if (event->replacementLength() > 0 && m_caret == m_anchor) {
         const qsizetype from = Normalized(m_caret + event->replacementStart());
         m_buffer.Remove(from,
@@ -1118,7 +1173,9 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
     }
     if (!event->commitString().isEmpty())
         Type(event->commitString());
+    m_buffer.EndTransaction();
     m_preedit = event->preeditString();
+    ClearLayouts();
     m_preeditCursor = int(m_preedit.size());
     for (const QInputMethodEvent::Attribute& a : event->attributes())
         if (a.type == QInputMethodEvent::Cursor)

@@ -7,6 +7,7 @@
 #include "TextView.h"
 
 #include <QAccessibleWidget>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -85,6 +86,65 @@ public:
         View()->SetSelection(start, end);
         View()->EnsureCaretVisible();
     }
+    // Words follow the Unicode word boundaries: in Chinese text every character is a word of its
+    // own, as the rules have it, where Qt's default would give the whole run.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                         int* end) const override {
+        if (type != QAccessible::WordBoundary)
+            return QAccessibleTextInterface::textAtOffset(offset, type, start, end);
+        return Word(offset, start, end);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                             int* end) const override {
+        if (type != QAccessible::WordBoundary)
+            return QAccessibleTextInterface::textBeforeOffset(offset, type, start, end);
+        Word(offset, start, end);
+        if (*start <= 0) {
+            *start = *end = -1;
+            return {};
+        }
+        return Word(*start - 1, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                            int* end) const override {
+        if (type != QAccessible::WordBoundary)
+            return QAccessibleTextInterface::textAfterOffset(offset, type, start, end);
+        Word(offset, start, end);
+        if (*end >= characterCount()) {
+            *start = *end = -1;
+            return {};
+        }
+        return Word(*end, start, end);
+    }
+
+    // The word (or the run of spaces, or the line break) that holds offset, looked for in its
+    // line near the offset only, so a long line costs no more than a short one.
+    QString Word(int offset, int* start, int* end) const {
+        const TextBuffer& b = Buffer();
+        const qsizetype at = std::clamp<qsizetype>(offset, 0, b.Length());
+        const qsizetype line = b.LineOfPosition(at);
+        const qsizetype lineStart = b.LineStart(line);
+        const qsizetype lineEnd = lineStart + b.LineLength(line);
+        if (at >= lineEnd) {
+            *start = int(at);
+            *end = int(std::min(at + 1, b.Length()));
+            return b.Read(at, *end - at);
+        }
+        constexpr qsizetype Near = 1024;
+        const qsizetype from = std::max(lineStart, at - Near);
+        const QString piece = b.Read(from, std::min(lineEnd, at + Near) - from);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Word, piece);
+        finder.setPosition(int(at - from));
+        const qsizetype first =
+            finder.isAtBoundary() ? finder.position() : finder.toPreviousBoundary();
+        qsizetype last = finder.toNextBoundary();
+        if (last < 0)
+            last = piece.size();
+        *start = int(from + std::max<qsizetype>(first, 0));
+        *end = int(from + last);
+        return piece.mid(*start - from, *end - *start);
+    }
+
     QString attributes(int offset, int* start, int* end) const override {
         *start = offset;
         *end = offset + 1;
@@ -122,28 +182,38 @@ void InstallTextViewAccessibility() {
 void AnnounceCaret(TextView* view) {
     if (!QAccessible::isActive())
         return;
+    // A selection is announced as such, and the caret's move beside it: readers follow the
+    // caret by its own event.
     if (view->SelectionStart() != view->SelectionEnd()) {
         QAccessibleTextSelectionEvent event(view, int(view->SelectionStart()),
                                             int(view->SelectionEnd()));
         event.setCursorPosition(int(view->Caret()));
         QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextCursorEvent event(view, int(view->Caret()));
-        QAccessible::updateAccessibility(&event);
     }
+    QAccessibleTextCursorEvent event(view, int(view->Caret()));
+    QAccessible::updateAccessibility(&event);
 }
 
 void AnnounceChange(TextView* view, const TextChange& change) {
     if (!QAccessible::isActive())
         return;
-    // Readers want the words; a huge change is announced as a change without them.
+    // The bridge reads each kind of change as its own event class, so each gets its own. Readers
+    // want the words; of a huge change they get the start. Where the removed text is gone (a
+    // reset, a batch) it is told as spaces of its length, as Qt's own editors do.
     constexpr qsizetype Spoken = 4096;
-    if (change.reset || change.inserted > Spoken || change.removed > 0) {
-        QAccessibleEvent event(view, QAccessible::TextUpdated);
+    const qsizetype removed = std::min(change.removed, Spoken);
+    const QString gone =
+        change.removedText.isNull() ? QString(removed, u' ') : change.removedText.left(removed);
+    const QString added = view->Buffer().Read(change.position, std::min(change.inserted, Spoken));
+    const int at = int(change.position);
+    if (change.removed == 0) {
+        QAccessibleTextInsertEvent event(view, at, added);
         QAccessible::updateAccessibility(&event);
-        return;
+    } else if (change.inserted == 0) {
+        QAccessibleTextRemoveEvent event(view, at, gone);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(view, at, gone, added);
+        QAccessible::updateAccessibility(&event);
     }
-    QAccessibleTextInsertEvent event(view, int(change.position),
-                                     view->Buffer().Read(change.position, change.inserted));
-    QAccessible::updateAccessibility(&event);
 }

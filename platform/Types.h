@@ -66,6 +66,11 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 // Virtual-key codes the program looks at.
 namespace vk {
+inline constexpr int Return = 0x0D;
+inline constexpr int Escape = 0x1B;
 inline constexpr int End = 0x23;
 inline constexpr int Home = 0x24;
+inline constexpr int Apps = 0x5D; // the menu key
+inline constexpr int F6 = 0x75;
+inline constexpr int F10 = 0x79;
 } // namespace vk

@@ -18,6 +18,8 @@ TAboutForm::TAboutForm() {
     SetToolFrame();
     SetClientSize(347, 163);
     CenterOnScreen();
+    // Not shown on the borderless window; screen readers announce it.
+    SetCaption(QStringLiteral("关于 Quillon"));
 
     Bevel1.SetBounds(0, 0, 347, 163);
     Prog.SetAutoSize(false);
@@ -48,6 +50,10 @@ TAboutForm::TAboutForm() {
 
     VelaButton1.OnClick = [this](TObject*) { VelaButton1Click(); };
     Label1.OnClick = [this](TObject*) { Label1Click(); };
+    Label1.SetAccessRole(TAccessRole::arLink);
+    // Enter and Escape both close it, as its one button does.
+    DefaultControl = &VelaButton1;
+    CancelControl = &VelaButton1;
     FormCreate();
 }
 

@@ -24,6 +24,8 @@ TConfigurationForm::TConfigurationForm(std::function<void()> applyTheme)
     SetToolFrame();
     SetClientSize(391, 225);
     CenterOnScreen();
+    // Not shown on the borderless window; screen readers announce it.
+    SetCaption(QStringLiteral("配置"));
 
     VelaJoiner1.SetBounds(0, 0, 89, 25);
     VelaJoiner1.SetJStyle(TJStyle::stDownRight);
@@ -80,21 +82,28 @@ TConfigurationForm::TConfigurationForm(std::function<void()> applyTheme)
         r.button->OnClick = [this, click = r.click](TObject*) { (this->*click)(); };
     }
 
+    // A swatch is a button to the keyboard, named by its row and column heads.
     struct SwatchRow {
         TVelaRect* rect;
         int left, top;
+        const TLabel& row;
+        const TLabel& column;
         void (TConfigurationForm::*click)();
     };
     const SwatchRow swatches[] = {
-        {&C1, 144, 136, &TConfigurationForm::C1Click},
-        {&c2, 200, 136, &TConfigurationForm::c2Click},
-        {&bnc, 144, 184, &TConfigurationForm::bncClick},
-        {&bhc, 200, 184, &TConfigurationForm::bhcClick},
+        {&C1, 144, 136, Label5, Label10, &TConfigurationForm::C1Click},
+        {&c2, 200, 136, Label5, Label9, &TConfigurationForm::c2Click},
+        {&bnc, 144, 184, sdfds, Label7, &TConfigurationForm::bncClick},
+        {&bhc, 200, 184, sdfds, Label8, &TConfigurationForm::bhcClick},
     };
     for (const SwatchRow& r : swatches) {
         r.rect->SetBounds(r.left, r.top, 33, 17);
         r.rect->OnClick = [this, click = r.click](TObject*) { (this->*click)(); };
+        r.rect->SetAccessRole(TAccessRole::arButton);
+        r.rect->SetAccessName(r.row.Caption() + u' ' + r.column.Caption());
     }
+    DefaultControl = &VelaButton1;
+    CancelControl = &VelaButton2;
 
     OnShow = [this](TObject*) { FormShow(); };
 }

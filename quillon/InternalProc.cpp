@@ -208,6 +208,10 @@ void DrawSwitch(TImage& indicator, const QString& caption, bool on) {
     cv.Font.Color = on ? TColor(0x00FFFF) : TColor(0x008000);
     cv.TextOut(3, 1, caption);
     indicator.PictureCanvas().Draw(0, 0, bitmap);
+    // To the keyboard and screen readers the indicator is the switch itself.
+    indicator.SetAccessRole(TAccessRole::arToggle);
+    indicator.SetAccessName(caption);
+    indicator.SetChecked(on);
 }
 
 void DrawWrapIndicator(TImage& indicator) {

@@ -65,7 +65,11 @@ TMainForm::TMainForm() {
     BuildLayout();
     ConnectEvents();
     // Before the document is read: a message box there runs events that may reach for them.
-    POPMenu = std::make_unique<TPOPMenu>([this](menu::Command c) { RunCommand({c}); });
+    POPMenu = std::make_unique<TPOPMenu>([this](menu::Command c) { RunCommand({c}); },
+                                         [this] {
+                                             Activate();
+                                             AreaTesto.SetFocus();
+                                         });
     AboutForm = std::make_unique<TAboutForm>();
     FormCreate();
 }
@@ -119,6 +123,10 @@ void TMainForm::BuildLayout() {
         button->SetCaption(QString::fromLatin1(caption));
         button->SetBounds(0, -2, 15, 11);
     }
+    // Their captions are glyphs, not words: screen readers get the words.
+    MinimButt.SetAccessName(QStringLiteral("最小化"));
+    MaxNormButt.SetAccessName(QStringLiteral("最大化"));
+    Closebutt.SetAccessName(QStringLiteral("关闭"));
     InfoArea2.SetBounds(168, 30, 81, 17);
     InfoArea2.SetCursor(TCursor::crHandPoint);
     NoticeLab.SetTransparent(true);
@@ -174,9 +182,11 @@ void TMainForm::BuildSearchPages() {
         l.SetCaption(QString::fromUtf16(text));
         l.SetBounds(left, top, l.Width(), 18);
     };
-    const auto edit = [](TEdit& e, int left, int top, int width) {
+    // Each field is named for screen readers by the label above it.
+    const auto edit = [](TEdit& e, int left, int top, int width, const TLabel& label) {
         e.SetFont(SongTi(13, clWhite));
         e.SetBounds(left, top, width, 21);
+        e.SetAccessName(label.Caption());
     };
     const auto button = [](TVelaButton& b, int left, int top, const char16_t* text) {
         b.SetBStyle(TBStyle::stRound);
@@ -186,15 +196,15 @@ void TMainForm::BuildSearchPages() {
     };
     label(Label6, 0, 8, u"查找文本");
     Label6.SetWidth(57);
-    edit(TTS, 0, 32, 193);
+    edit(TTS, 0, 32, 193, Label6);
     button(SearchButton, 0, 64, u"搜索");
     button(SearchCloseBut, 88, 64, u"关闭");
     label(Label11, 0, 4, u"查找文本");
     Label11.SetWidth(57);
-    edit(SRtts, 0, 26, 209);
+    edit(SRtts, 0, 26, 209, Label11);
     label(Label12, 0, 52, u"替换为");
     Label12.SetWidth(60);
-    edit(ttr, 0, 73, 209);
+    edit(ttr, 0, 73, 209, Label12);
     button(SRSearch, 224, 22, u"搜索");
     button(SRReplace, 312, 23, u"替换");
     button(SRReplaceAll, 224, 61, u"全部替换");
@@ -275,6 +285,8 @@ void TMainForm::ApplyTheme() {
         SetBarColor(*bar, InterfaceColor2);
     for (TVelaButton* b : {&MinimButt, &MaxNormButt, &Closebutt})
         b->SetNColor(InterfaceColor2);
+    for (TImage* indicator : {&InfoArea1, &InfoArea2})
+        indicator->SetFocusColor(ButtonHighlightColor);
 
     std::vector<TVelaButton*> themed(Menu.Buttons.begin(), Menu.Buttons.end());
     themed.insert(themed.end(),
@@ -329,7 +341,7 @@ void TMainForm::FormShow() {
     // Our window is the program's only task-bar entry already: there is no hidden owner window.
     Invalidate();
     PlayEffect(QStringLiteral("START"), false);
-    DialogContainer.SetHeight(0);
+    ShowDialogContainer(false);
     // Typing goes into the text from the start, never into a field of the closed panel.
     AreaTesto.SetFocus();
 }
@@ -384,10 +396,12 @@ void TMainForm::MaxNormButtClick() {
     PlayEffect(QStringLiteral("popup1"), false);
     if (WindowState() == TWindowState::wsNormal) {
         MaxNormButt.SetCaption(QStringLiteral("6"));
+        MaxNormButt.SetAccessName(QStringLiteral("还原"));
         SetWindowState(TWindowState::wsMaximized);
     } else {
         SetWindowState(TWindowState::wsNormal);
         MaxNormButt.SetCaption(QStringLiteral("5"));
+        MaxNormButt.SetAccessName(QStringLiteral("最大化"));
     }
 }
 
@@ -426,6 +440,14 @@ void TMainForm::AreaTestoMouseUp(TMouseButton button, int x, int y) {
     POPMenu->ShowForm();
 }
 
+void TMainForm::ShowPopupAtCaret() {
+    const TPoint at = AreaTesto.ClientToScreen(AreaTesto.CaretPoint());
+    POPMenu->SetBounds(at.X, at.Y, POPMenu->Width(), POPMenu->Height());
+    POPMenu->ShowForm();
+    // Opened by the keyboard, the keyboard is in the menu at once.
+    POPMenu->FocusFirst();
+}
+
 void TMainForm::AreaTestoURLClick(const QString& link, TMouseButton button) {
     if (button != TMouseButton::mbLeft)
         return;
@@ -438,10 +460,69 @@ void TMainForm::AreaTestoURLClick(const QString& link, TMouseButton button) {
 // Keyboard and pointer
 
 void TMainForm::FormKeyDown(uint16_t& key, TShiftState shift) {
-    if ((shift & (ssShift | ssAlt | ssCtrl | ssMeta)) != ssCtrl)
+    const TShiftState held = shift & (ssShift | ssAlt | ssCtrl | ssMeta);
+    if (held == ssCtrl) {
+        HandleCtrlShortcut(key);
+        key = 0; // the focused control never sees it
         return;
-    HandleCtrlShortcut(key);
-    key = 0; // the focused control never sees it
+    }
+    if (HandleNavigationKey(key, held))
+        key = 0;
+}
+
+// The keys the design leaves free: F6 between the parts of the window, the menu key and
+// Shift+F10 for the pop-up menu, Enter in the bottom panel's fields and Escape to close it.
+bool TMainForm::HandleNavigationKey(uint16_t key, TShiftState held) {
+    if (key == vk::F6 && (held == 0 || held == ssShift)) {
+        FocusNextPart(held == 0);
+        return true;
+    }
+    if ((key == vk::Apps && held == 0) || (key == vk::F10 && held == ssShift)) {
+        if (!AreaTesto.Focused())
+            return false;
+        ShowPopupAtCaret();
+        return true;
+    }
+    if (held != 0 || !DialogContainer.Visible())
+        return false;
+    // Escape closes the open panel from its fields and from the text, where a found or replaced
+    // text has taken the keyboard.
+    if (key == vk::Escape && (DialogContainer.ContainsFocus() || AreaTesto.Focused())) {
+        ShowDialogContainer(false);
+        AreaTesto.SetFocus();
+        return true;
+    }
+    if (key != vk::Return)
+        return false;
+    if (TTS.Focused())
+        SearchButtonClick();
+    else if (SRtts.Focused())
+        SRSearchClick();
+    else if (ttr.Focused())
+        SRReplaceClick();
+    else
+        return false; // a focused button presses itself
+    return true;
+}
+
+void TMainForm::FocusNextPart(bool forward) {
+    // The text, the menu column and the open panel, in this order round; a part that cannot take
+    // the focus now (a closed panel) is passed over.
+    TWinControl* const parts[] = {&AreaTesto, &Panel3, &DialogContainer};
+    constexpr int n = int(std::size(parts));
+    int current = 0;
+    for (int i = 0; i < n; ++i)
+        if (parts[i]->ContainsFocus())
+            current = i;
+    for (int step = 1; step < n; ++step) {
+        TWinControl* next = parts[(current + (forward ? step : n - step)) % n];
+        if (next == &AreaTesto) {
+            AreaTesto.SetFocus();
+            return;
+        }
+        if (next->FocusFirst())
+            return;
+    }
 }
 
 void TMainForm::FormKeyPress(char16_t& key) {
@@ -490,6 +571,9 @@ void TMainForm::ShowPanelPage(TTabSheet& page, TEdit& searchText) {
     SearchTextChanged = false;
     Botarea.SetActivePage(&page);
     ShowDialogContainer(true);
+    // Ready to type the text to find, or to take the one shown with Enter.
+    searchText.SetFocus();
+    searchText.SelectAll();
 }
 
 void TMainForm::ShowSearchPanel() {
@@ -610,7 +694,17 @@ void TMainForm::VelaButton1MouseEnter() {
 
 void TMainForm::RunMenuCommand(int slot) {
     PlayEffect(QStringLiteral("EXEC"), false);
-    RunCommand(menu::ActionOf(menu::CodeOf(slot, Menu.Level)));
+    const auto& buttons = Menu.Buttons;
+    const auto pressed = std::find_if(buttons.begin(), buttons.end(),
+                                      [](const TVelaButton* b) { return b->Focused(); });
+    const menu::Action action = menu::ActionOf(menu::CodeOf(slot, Menu.Level));
+    RunCommand(action);
+    // Pressed from the keyboard, a level change puts the keyboard on the new level's first
+    // entry, as a submenu does; so does a command whose button went away, unless it took the
+    // keyboard to the panel.
+    if (pressed != buttons.end() && !DialogContainer.ContainsFocus() &&
+        (action.command == menu::Command::EnterLevel || !(*pressed)->Visible()))
+        Panel3.FocusFirst();
 }
 
 void TMainForm::ShowDialogContainer(bool open) {
@@ -621,6 +715,7 @@ void TMainForm::ShowDocumentName(const QString& name) {
     const QString shown = FileNameForDisplay(name);
     FnameLab.SetCaption(docnames::FileNamePart(shown));
     SetCaption(docnames::Caption(shown, Application()->Title()));
+    AreaTesto.SetAccessName(docnames::FileNamePart(shown));
 }
 
 void TMainForm::RunCommand(const menu::Action& action) {

@@ -152,6 +152,11 @@ public:
     void FormKeyPress(char16_t& key);
     void FormDeactivate();
     void HandleCtrlShortcut(uint16_t key);
+    bool HandleNavigationKey(uint16_t key, TShiftState held);
+    // F6 and Shift+F6: the focus to the next or previous part of the window.
+    void FocusNextPart(bool forward);
+    // The menu key and Shift+F10: the pop-up edit menu at the caret, with the keyboard in it.
+    void ShowPopupAtCaret();
     void InfoArea1Click();
     void InfoArea2Click();
     // Puts a notice in the top bar: caption there, message shown whole when it is clicked.

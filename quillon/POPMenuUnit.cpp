@@ -2,9 +2,11 @@
 
 #include "USEVelaRes.h"
 
-TPOPMenu::TPOPMenu(TRunCommand run) : m_run(std::move(run)) {
+TPOPMenu::TPOPMenu(TRunCommand run, std::function<void()> giveBack)
+    : m_run(std::move(run)), m_giveBack(std::move(giveBack)) {
     SetToolFrame();
     SetClientSize(105, 144);
+    SetCaption(QStringLiteral("编辑"));
     const TFont caption = TFont::Of(QStringLiteral("宋体"), 13, clWhite);
     TVelaButton* const buttons[] = {&Undobutton,  &Copybutton,   &CutButton,
                                     &Pastebutton, &DeleteButton, &Selectallbutton};
@@ -24,6 +26,8 @@ TPOPMenu::TPOPMenu(TRunCommand run) : m_run(std::move(run)) {
         b.OnMouseEnter = [this](TControl*, TCmMouseEnter&) { UndobuttonMouseEnter(); };
     }
     OnDeactivate = [this](TObject*) { FormDeactivate(); };
+    KeyPreview = true;
+    OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) { FormKeyDown(key, shift); };
 }
 
 TPOPMenu::~TPOPMenu() = default;
@@ -32,6 +36,7 @@ void TPOPMenu::RunAndHide(menu::Command command) {
     PlayEffect(QStringLiteral("EXEC"), false);
     m_run(command);
     HideForm();
+    m_giveBack();
 }
 
 void TPOPMenu::UndobuttonMouseEnter() {
@@ -40,4 +45,12 @@ void TPOPMenu::UndobuttonMouseEnter() {
 
 void TPOPMenu::FormDeactivate() {
     HideForm();
+}
+
+void TPOPMenu::FormKeyDown(uint16_t& key, TShiftState shift) {
+    if (key != vk::Escape || shift != 0)
+        return;
+    key = 0;
+    HideForm();
+    m_giveBack();
 }

@@ -12,7 +12,9 @@
 class TPOPMenu : public TForm {
 public:
     using TRunCommand = std::function<void(menu::Command)>;
-    explicit TPOPMenu(TRunCommand run);
+    // giveBack returns the keyboard to the window the menu serves, once a command has run or the
+    // menu was dismissed with Escape.
+    TPOPMenu(TRunCommand run, std::function<void()> giveBack);
     ~TPOPMenu() override;
 
     TVelaButton Undobutton{this};
@@ -24,9 +26,11 @@ public:
 
     void UndobuttonMouseEnter();
     void FormDeactivate();
+    void FormKeyDown(uint16_t& key, TShiftState shift);
 
 private:
     // Runs the command of one row, then hides the menu.
     void RunAndHide(menu::Command command);
     TRunCommand m_run;
+    std::function<void()> m_giveBack;
 };

@@ -24,11 +24,14 @@ void EnterMenuLevel(TPanelMenu& column, int level) {
 }
 
 void ShowDialogContainer(TPanel& container, TPanelMenu& column, bool open) {
+    // A closed panel is hidden as well, so that its fields and buttons take no focus.
     if (open) {
         container.SetHeight(kDialogContainerHeight);
+        container.Show();
         ShowMenuButtons(column, 0);
     } else {
         container.SetHeight(0);
+        container.Hide();
         EnterMenuLevel(column, column.Level);
     }
 }

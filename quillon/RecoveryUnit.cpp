@@ -56,7 +56,7 @@ void OnChange(const TextBuffer& buffer, const TextChange& change) {
     if (!g.baseKnown) {
         // The text was replaced without a hook: keep all of it, as for an untitled document.
         g.writer->Start({});
-        g.writer->Add(journal::EditOf(buffer, {0, 0, buffer.Length()}));
+        g.writer->Add(journal::WholeText(buffer));
         g.baseKnown = true;
         return;
     }
@@ -127,7 +127,7 @@ bool Restore(TDocument& doc, const QString& journalPath, const journal::Contents
         if (!journal::Replay(old, c.edits))
             return false;
         ClearDocument(doc);
-        const journal::Edit whole = journal::EditOf(old, {0, 0, old.Length()});
+        const journal::Edit whole = journal::WholeText(old);
         buffer.Replace(0, 0, whole.inserted, whole.ends);
         buffer.SetDefaultLineEnd(old.DefaultLineEnd());
     }

@@ -500,6 +500,7 @@ void TextBuffer::Apply(qsizetype pos, qsizetype removeLength, QStringView text,
     Edit edit;
     edit.pos = pos;
     RawRemove(pos, removeLength, &edit.removed, &edit.removedEnds);
+    change.removedText = edit.removed;
     RawInsert(pos, text, ends);
     edit.inserted = text.toString();
     edit.insertedEnds.assign(ends.begin(), ends.end());
@@ -776,6 +777,7 @@ qsizetype TextBuffer::Undo() {
         change.inserted = it->removed.size();
         change.firstLine = LineOfPosition(it->pos);
         change.linesAdded = qsizetype(it->removedEnds.size()) - qsizetype(it->insertedEnds.size());
+        change.removedText = it->inserted;
         RawRemove(it->pos, it->inserted.size(), nullptr, nullptr);
         RawInsert(it->pos, it->removed, it->removedEnds);
         caret = it->pos + it->removed.size();
@@ -803,6 +805,7 @@ qsizetype TextBuffer::Redo() {
         change.inserted = e.inserted.size();
         change.firstLine = LineOfPosition(e.pos);
         change.linesAdded = qsizetype(e.insertedEnds.size()) - qsizetype(e.removedEnds.size());
+        change.removedText = e.removed;
         RawRemove(e.pos, e.removed.size(), nullptr, nullptr);
         RawInsert(e.pos, e.inserted, e.insertedEnds);
         caret = e.pos + e.inserted.size();

@@ -39,6 +39,9 @@ struct TextChange {
     qsizetype firstLine = 0;  // the line that holds position
     qsizetype linesAdded = 0; // negative when lines were joined
     bool reset = false;
+    // The removed text, when the edit still holds it (shared with the undo history, not copied);
+    // null for resets and batches, whose removals span many pieces.
+    QString removedText;
 };
 
 class TextBuffer {

@@ -24,6 +24,10 @@ private:
     TControl* m_owner;
 };
 
+// The forms report each key and mouse press here: focus marks show while the keyboard is in use,
+// as Qt's own styles show them only after keyboard navigation.
+void NoteInput(bool fromKeyboard);
+
 class ControlEventFilter : public QObject {
 public:
     explicit ControlEventFilter(TControl* owner) : m_owner(owner) {}

@@ -79,7 +79,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void scrollContentsBy(int, int) override {}
-    bool viewportEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct LineLayout;
@@ -103,7 +103,8 @@ private:
     Row Step(Row from, qsizetype rows) const;
     qsizetype RowsBetween(Row a, Row b, qsizetype limit) const;
     void ClearLayouts() const;
-    std::unique_ptr<QTextLayout> MakeLayout(const QString& text, bool wrap) const;
+    std::unique_ptr<QTextLayout> MakeLayout(const QString& text, bool wrap,
+                                            qsizetype preeditAt = -1) const;
     QList<QTextLayout::FormatRange> Decorations(qsizetype start, qsizetype length,
                                                 QStringView text) const;
 
@@ -129,6 +130,8 @@ private:
     void DeleteBackward(bool word);
     void DeleteForward(bool word);
     void CopyToPrimary();
+    // Ends a composition in progress by committing it.
+    void CommitPreedit();
     void RestartBlink();
     QString LinkAt(qsizetype pos) const;
     void AutoScroll();

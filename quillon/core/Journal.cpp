@@ -174,6 +174,12 @@ qint64 EditRecordSize(const Edit& edit) {
     return 4 + 1 + 8 + 8 + 4 + 2 * qint64(edit.inserted.size()) + ends + 4;
 }
 
+Edit WholeText(const TextBuffer& buffer) {
+    TextChange all;
+    all.inserted = buffer.Length();
+    return EditOf(buffer, all);
+}
+
 Edit EditOf(const TextBuffer& buffer, const TextChange& change) {
     Edit e{change.position, change.removed, {}, {}};
     e.inserted.reserve(change.inserted);

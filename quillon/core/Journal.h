@@ -44,6 +44,8 @@ struct Edit {
 
 // What the change did to the buffer, read back from it with its line ends.
 Edit EditOf(const TextBuffer& buffer, const TextChange& change);
+// The whole text of the buffer as one insertion into the empty text.
+Edit WholeText(const TextBuffer& buffer);
 
 struct Contents {
     bool valid = false; // the mark and the header were read

@@ -43,6 +43,7 @@ private slots:
     void wrapFollowsTheWidth();
     void longLineOpensAndEdits();
     void inputMethodPreeditAndCommit();
+    void inputMethodCommitsAreWholeSteps();
     void surrogatePairsStayWhole();
     void linksAreReportedOnClick();
     void pagingScrollsTheView();
@@ -215,10 +216,15 @@ void TestTextView::inputMethodPreeditAndCommit() {
     const QRect caret = view->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     QVERIFY(caret.isValid());
 
+    const int behindB = view->RectOf(2).left();
     QInputMethodEvent preedit(QStringLiteral("zhong"), {});
     QApplication::sendEvent(view.get(), &preedit);
     QCOMPARE(Buf().Text(), QStringLiteral("ab")); // composing changes nothing yet
     QVERIFY(view->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() > caret.left());
+    // The composed text pushes the b aside instead of covering it.
+    const int pushed = QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("zhong"));
+    QVERIFY2(view->RectOf(2).left() >= behindB + pushed - 2,
+             qPrintable(QStringLiteral("%1 -> %2").arg(behindB).arg(view->RectOf(2).left())));
 
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("中"));
@@ -227,6 +233,36 @@ void TestTextView::inputMethodPreeditAndCommit() {
     QCOMPARE(view->Caret(), 2);
     QCOMPARE(view->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("a中b"));
     QCOMPARE(view->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+}
+
+// A commit is one undo step, whatever it replaces; a click during composition commits what is
+// shown before the caret moves.
+void TestTextView::inputMethodCommitsAreWholeSteps() {
+    Show(QStringLiteral("hello world"));
+    view->SetSelection(6, 11);
+    QInputMethodEvent overSelection;
+    overSelection.setCommitString(QStringLiteral("世界"));
+    QApplication::sendEvent(view.get(), &overSelection);
+    QCOMPARE(Buf().Text(), QStringLiteral("hello 世界"));
+
+    view->SetSelection(5, 5);
+    QInputMethodEvent replacing;
+    replacing.setCommitString(QStringLiteral("你好"), -5, 5);
+    QApplication::sendEvent(view.get(), &replacing);
+    QCOMPARE(Buf().Text(), QStringLiteral("你好 世界"));
+    Buf().Undo();
+    QCOMPARE(Buf().Text(), QStringLiteral("hello 世界"));
+    Buf().Undo();
+    QCOMPARE(Buf().Text(), QStringLiteral("hello world"));
+
+    view->SetSelection(0, 0);
+    QInputMethodEvent composing(QStringLiteral("zhong"), {});
+    QApplication::sendEvent(view.get(), &composing);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->RectOf(11).center());
+    QCOMPARE(Buf().Text(), QStringLiteral("zhonghello world"));
+    QCOMPARE(view->Caret(), 16);
+    QVERIFY(view->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() >=
+            view->RectOf(16).left());
 }
 
 void TestTextView::surrogatePairsStayWhole() {
