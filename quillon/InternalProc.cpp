@@ -48,6 +48,7 @@ std::optional<TextFileFormat> FormatToWrite(const TDocument& doc) {
         return std::nullopt;
     format.encoding = TextEncoding::Utf8;
     format.bom = false;
+    format.charset.clear();
     return format;
 }
 
@@ -60,7 +61,7 @@ bool WriteDocument(TDocument& doc, const QString& name) {
     TProgress progress(QStringLiteral("正在保存 %1").arg(name), false);
     SaveTextFile(name, doc.Text.Buffer(), *format, nullptr, TextFileBlockSize,
                  [&progress](qint64 done, qint64 total) { progress.Step(done, total); });
-    doc.Format = std::move(*format);
+    SetDocumentFormat(doc, std::move(*format));
     doc.Identity = IdentityOf(name);
     JournalFileDocument(name, doc.Identity);
     return true;
@@ -74,9 +75,15 @@ void SetDocumentName(TDocument& doc, const QString& name) {
         doc.OnNameChange(name);
 }
 
+void SetDocumentFormat(TDocument& doc, TextFileFormat format) {
+    doc.Format = std::move(format);
+    if (doc.OnFormatChange)
+        doc.OnFormatChange(doc.Format);
+}
+
 void ClearDocument(TDocument& doc) {
     SetDocumentName(doc, UntitledName);
-    doc.Format = TextFileFormat::NewDocument();
+    SetDocumentFormat(doc, TextFileFormat::NewDocument());
     doc.Identity = {};
     doc.Text.Buffer().SetDefaultLineEnd(doc.Format.lineEnd);
     doc.Text.Clear();
@@ -105,7 +112,7 @@ void LoadDocument(TDocument& doc, const QString& name) {
         return;
     }
     doc.Text.Buffer().Adopt(loaded);
-    doc.Format = std::move(format);
+    SetDocumentFormat(doc, std::move(format));
     doc.Identity = identity;
     SetDocumentName(doc, name);
     JournalFileDocument(name, identity);

@@ -32,7 +32,7 @@ struct TDocument {
     // Full path of the document's file, or UntitledName. Written only by SetDocumentName.
     QString FileName = UntitledName;
     // How the document's file was written (encoding, byte-order mark, line ends); a new
-    // document gets the format of a new file.
+    // document gets the format of a new file. Written only by SetDocumentFormat.
     TextFileFormat Format = TextFileFormat::NewDocument();
     // The file as it was when the document last read or wrote it; a save first checks that no
     // other program changed it since.
@@ -40,9 +40,12 @@ struct TDocument {
 
     // Shows the document's name wherever the window shows it; called with every new name.
     std::function<void(const QString& name)> OnNameChange;
+    // Shows the document's file format wherever the window shows it; called with every new one.
+    std::function<void(const TextFileFormat& format)> OnFormatChange;
 };
 
 void SetDocumentName(TDocument& doc, const QString& name);
+void SetDocumentFormat(TDocument& doc, TextFileFormat format);
 void ClearDocument(TDocument& doc);
 void LoadDocument(TDocument& doc, const QString& name);
 // The save-changes question: true means go on, false means stop.

@@ -5,6 +5,7 @@
 #include "ConfigurationFormUnit.h"
 #include "DocumentNames.h"
 #include "FileName.h"
+#include "FormatNames.h"
 
 #include "Application.h"
 #include "POPMenuUnit.h"
@@ -129,10 +130,12 @@ void TMainForm::BuildLayout() {
     Closebutt.SetAccessName(QStringLiteral("关闭"));
     InfoArea2.SetBounds(168, 30, 81, 17);
     InfoArea2.SetCursor(TCursor::crHandPoint);
+    FormatLab.SetTransparent(true);
+    FormatLab.SetFont(SongTi(12, 0x00FFC000));
+    FormatLab.SetTop(32);
     NoticeLab.SetTransparent(true);
     NoticeLab.SetFont(SongTi(12, clRed));
-    NoticeLab.SetLeft(256);
-    NoticeLab.SetTop(32);
+    NoticeLab.SetTop(12);
     NoticeLab.SetCursor(TCursor::crHandPoint);
     NoticeLab.SetVisible(false);
 
@@ -213,6 +216,7 @@ void TMainForm::BuildSearchPages() {
 
 void TMainForm::ConnectEvents() {
     Document.OnNameChange = [this](const QString& name) { ShowDocumentName(name); };
+    Document.OnFormatChange = [this](const TextFileFormat& f) { ShowDocumentFormat(f); };
     OnShow = [this](TObject*) { FormShow(); };
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
     OnDropFiles = [this](const QStringList& files) { FormDropFiles(files); };
@@ -305,6 +309,7 @@ void TMainForm::ApplyTheme() {
 void TMainForm::LayoutFrame() {
     const int W = Width(), H = Height();
     TText.SetLeft(W - TText.Width() - 10);
+    PlaceReadouts();
     for (TShape* bar : {&Hline1, &Hline2, &Hline3, &Hline4, &Hline5, &hline6})
         bar->SetWidth(W);
     Vline1.SetHeight(H);
@@ -548,7 +553,20 @@ void TMainForm::InfoArea1Click() {
 void TMainForm::ShowNotice(const QString& caption, const QString& message) {
     m_notice = message;
     NoticeLab.SetCaption(caption);
+    PlaceReadouts();
     NoticeLab.Show();
+}
+
+void TMainForm::ShowDocumentFormat(const TextFileFormat& format) {
+    FormatLab.SetCaption(FormatCaption(format));
+    PlaceReadouts();
+}
+
+void TMainForm::PlaceReadouts() {
+    // Never left of the switch indicators, whatever the width.
+    const int right = TText.Left() - 8, leftmost = 256;
+    FormatLab.SetLeft(std::max(leftmost, right - FormatLab.Width()));
+    NoticeLab.SetLeft(std::max(leftmost, right - NoticeLab.Width()));
 }
 
 void TMainForm::NoticeLabClick() {

@@ -45,8 +45,10 @@ public:
     TVelaButton MaxNormButt{&Panelboh};
     TVelaButton Closebutt{&Panelboh};
     TImage InfoArea2{&Panelboh};
-    // Beyond the designed frame, in the top bar's free space: what must be told without taking
-    // the keyboard from the text waits here until clicked.
+    // Beyond the designed frame, in the top bar's free space, right-aligned before the product
+    // name: the document's file format on the indicators' row, and above it what must be told
+    // without taking the keyboard from the text, waiting there until clicked.
+    TLabel FormatLab{&Panelboh};
     TLabel NoticeLab{&Panelboh};
 
     // ---- Bottom panel (search and replace), lowest region; kDialogContainerHeight while open
@@ -200,6 +202,9 @@ private:
     void ConnectEvents();
     // The name in the caption and the file-name label.
     void ShowDocumentName(const QString& name);
+    void ShowDocumentFormat(const TextFileFormat& format);
+    // Right-aligns the read-outs of the top bar before the product name.
+    void PlaceReadouts();
 
     QString m_notice; // the whole of what NoticeLab says in short
 };

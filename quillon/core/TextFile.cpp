@@ -87,6 +87,12 @@ public:
     const std::vector<LineEnd>& Piece() const { return m_ends; }
     void NextPiece() { m_ends.clear(); }
 
+    // More than one kind of line end.
+    bool Mixed() const {
+        return std::count_if(std::begin(m_counts), std::end(m_counts),
+                             [](qsizetype n) { return n > 0; }) > 1;
+    }
+
     // The file's most common style; LF, the native one, for a file without any break.
     LineEnd MostCommon() const {
         LineEnd most = LineEnd::Lf;
@@ -650,6 +656,7 @@ TextFileFormat DecodeAll(Reader& reader, qsizetype blockSize, const std::functio
         format.bom = candidate.bomSize > 0;
         format.charset = candidate.charset;
         format.lineEnd = breaks.MostCommon();
+        format.mixedLineEnds = breaks.Mixed();
         return format;
     };
     const auto firstOf = [&](const std::vector<Candidate>& candidates) {

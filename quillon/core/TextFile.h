@@ -40,6 +40,8 @@ struct TextFileFormat {
     QByteArray charset;
     // The style of every line break not covered by lineEnds: the file's most common one.
     LineEnd lineEnd = LineEnd::CrLf;
+    // The file held more than one kind of line end when it was read.
+    bool mixedLineEnds = false;
     // One entry per line break, in order; kept only when the file mixed styles. Only the
     // whole-text forms use it: a text buffer keeps the line end of every break itself.
     std::vector<LineEnd> lineEnds;

@@ -2,6 +2,7 @@
 // into each encoding, must open as the text they were made from, and save back to the very same
 // bytes unedited, whether the whole file is read at once or a few bytes at a time.
 
+#include "FormatNames.h"
 #include "TestSupport.h"
 #include "TextFile.h"
 
@@ -100,6 +101,32 @@ private slots:
             SaveTextFile(path, buffer, format, nullptr, block);
             QCOMPARE(testsupport::ReadFileBytes(path), bytes);
         }
+    }
+
+    // What the frame says of a file, as read.
+    void captionOfAFile_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("caption");
+        QTest::addRow("empty file") << QByteArray() << u"UTF-8 · LF"_s;
+        QTest::addRow("UTF-8, CR LF") << QByteArray("a\r\nb\r\n") << u"UTF-8 · CRLF"_s;
+        QTest::addRow("UTF-8 with a mark, CR") << QByteArray("\xEF\xBB\xBF"
+                                                             "a\rb")
+                                               << u"UTF-8 BOM · CR"_s;
+        QTest::addRow("UTF-16 LE with a mark")
+            << QByteArray("\xFF\xFEh\0i\0\r\0\n\0", 10) << u"UTF-16 LE BOM · CRLF"_s;
+        QTest::addRow("mixed line ends") << QByteArray("a\r\nb\nc\r\n") << u"UTF-8 · 混合"_s;
+        QTest::addRow("Big5") << Encoded(kTraditional, "BIG5") << u"Big5 · CRLF"_s;
+        QTest::addRow("Shift_JIS") << Encoded(kJapanese, "SHIFT_JIS") << u"Shift_JIS · LF"_s;
+        QTest::addRow("windows-1251")
+            << Encoded(kRussian, "WINDOWS-1251") << u"windows-1251 · LF"_s;
+        QTest::addRow("UTF-32 LE") << Encoded(u"ab\ncd\n"_s, "UTF-32LE") << u"UTF-32 LE · LF"_s;
+        QTest::addRow("GB18030") << Encoded(kSimplified, "GB18030") << u"GB18030 · LF"_s;
+        QTest::addRow("raw bytes") << QByteArray("caf\xE9\r\n") << u"Latin-1 · CRLF"_s;
+    }
+    void captionOfAFile() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, caption);
+        QCOMPARE(FormatCaption(DecodeText(bytes).format), caption);
     }
 
     // An edit the encoding can hold is saved in it; one it cannot makes the file UTF-8.

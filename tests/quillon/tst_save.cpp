@@ -81,23 +81,30 @@ private slots:
     }
 
     // A euro sign typed into a file read as raw bytes: never re-encoded without asking.
+    // The frame shows the format the file has on disk, before and after.
     void textTheEncodingCannotHold_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("cancel") << u"取消"_s << QByteArray("\x89PNG caf\xE9\n");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("cancel") << u"取消"_s << QByteArray("\x89PNG caf\xE9\n")
+                                << u"Latin-1 · LF"_s;
         QTest::newRow("as UTF-8") << u"是(&Y)"_s
-                                  << QByteArray("\xC2\x89PNG caf\xC3\xA9\n\xE2\x82\xAC");
+                                  << QByteArray("\xC2\x89PNG caf\xC3\xA9\n\xE2\x82\xAC")
+                                  << u"UTF-8 · LF"_s;
     }
     void textTheEncodingCannotHold() {
         QFETCH(QString, button);
         QFETCH(QByteArray, expected);
+        QFETCH(QString, shown);
         OpenAndType("\x89PNG caf\xE9\n", u"€"_s);
+        QCOMPARE(form->FormatLab.Caption(), u"Latin-1 · LF"_s);
 
         Save(button);
 
         QVERIFY(LastSeenDialog().labels.join(u' ').contains(u"UTF-8"_s));
         QCOMPARE(ReadFileBytes(path), expected);
         QCOMPARE(form->AreaTesto.Modified(), button == u"取消"_s);
+        QCOMPARE(form->FormatLab.Caption(), shown);
     }
 
     // An edit the encoding can hold keeps every other byte as it was, without a question.
