@@ -138,6 +138,8 @@ void TMainForm::BuildLayout() {
     NoticeLab.SetTop(12);
     NoticeLab.SetCursor(TCursor::crHandPoint);
     NoticeLab.SetVisible(false);
+    // A Tab stop while shown, pressed as a link is.
+    NoticeLab.SetAccessRole(TAccessRole::arLink);
 
     // Bottom panel: designed open; the show step closes it.
     DialogContainer.SetHeight(kDialogContainerHeight);

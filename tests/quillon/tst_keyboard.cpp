@@ -357,6 +357,13 @@ private slots:
             QCOMPARE(a->text(QAccessible::Name), QString::fromUtf16(e.name));
         }
 
+        // A notice in the top bar is a link to its whole message, a Tab stop while shown.
+        form->ShowNotice(QStringLiteral("恢复文件无法写入!"), QStringLiteral("details"));
+        QAccessibleInterface* notice = Accessible(form->NoticeLab);
+        QCOMPARE(notice->role(), QAccessible::Link);
+        QCOMPARE(notice->text(QAccessible::Name), QStringLiteral("恢复文件无法写入!"));
+        QVERIFY(notice->state().focusable);
+
         // The switches' checked state follows the switch, however it is flipped.
         QAccessibleInterface* wrap = Accessible(form->InfoArea1);
         QVERIFY(wrap->state().checkable);
