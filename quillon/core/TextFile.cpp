@@ -246,9 +246,9 @@ constexpr qsizetype MaxBytesPerUnit = 4;
 constexpr qsizetype MaxBytesPerUnitOf(TextEncoding encoding) {
     return encoding == TextEncoding::Other ? 2 * MaxBytesPerUnit : MaxBytesPerUnit;
 }
-// The most bytes a block can leave for the next: a character cut off (three bytes at most), or
-// a UTF-16 CR waiting for its LF and an odd byte.
-constexpr qsizetype MaxCarry = 4;
+// The most bytes a block can leave for the next: a character or shift sequence cut off, after a
+// CR waiting for its LF (four bytes in UTF-32), with room to spare.
+constexpr qsizetype MaxCarry = 16;
 
 // --- Decoding ----------------------------------------------------------------------------------
 
@@ -536,6 +536,8 @@ bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& chars
         carry = have - consumed;
         if (last && carry > 0)
             return false; // the file ends inside a character
+        if (carry > MaxCarry)
+            return false; // no encoding of ours leaves this much: these bytes are not in it
         std::memmove(bytes.data(), bytes.constData() + consumed, size_t(carry));
         if (produced > 0)
             sink(QStringView(u, produced), breaks.Piece());

@@ -132,7 +132,13 @@ case=keyboard
 "$exe" & app=$!
 win=$(window_named "$app" "无标题 - $title") || stop "no window"
 keys ctrl+o
-dialog=$(xdotool search --sync --onlyvisible --pid "$app" --name '.' 2>/dev/null | grep -v "^$win\$" | head -n1)
+# Up to thirty seconds: under a sanitizer the dialog is slow to come.
+dialog=""
+for _ in $(seq 150); do
+  dialog=$(xdotool search --onlyvisible --pid "$app" --name '.' 2>/dev/null | grep -v "^$win\$" | head -n1)
+  [ -n "$dialog" ] && break
+  sleep 0.2
+done
 [ -n "$dialog" ] || stop "no open dialog"
 xdotool windowfocus --sync "$dialog" type --delay 20 "$work/b.txt"
 keys_to "$dialog" Return
