@@ -639,12 +639,15 @@ Detection Detect(QByteArrayView prefix) {
 template <typename Reader>
 TextFileFormat DecodeAll(Reader& reader, qsizetype blockSize, const std::function<void()>& clear,
                          const PieceSink& sink) {
-    std::array<char, 3> head{};
-    qsizetype headSize = 0;
-    for (qsizetype n; headSize < qsizetype(head.size()) &&
-                      (n = reader.Read(head.data() + headSize, qsizetype(head.size()) - headSize));)
-        headSize += n;
-    const QByteArrayView start(head.data(), headSize);
+    // The first bytes are read once: the byte-order mark is among them, and the detector reads
+    // nothing else.
+    QByteArray prefix(DetectionBytes, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (qsizetype n;
+         got < prefix.size() && (n = reader.Read(prefix.data() + got, prefix.size() - got));)
+        got += n;
+    prefix.truncate(got);
+    const QByteArrayView start = QByteArrayView(prefix).first(std::min<qsizetype>(got, 3));
 
     blockSize = std::max<qsizetype>(blockSize, 1);
     const auto attempt = [&](const Candidate& candidate) -> std::optional<TextFileFormat> {
@@ -677,13 +680,6 @@ TextFileFormat DecodeAll(Reader& reader, qsizetype blockSize, const std::functio
     // The detector reads only the first bytes, and only where UTF-8 may be wrong: zero bytes in
     // them may be UTF-16 or UTF-32, an escape may begin a 7-bit encoding, whose bytes read as
     // ASCII too; else when UTF-8 failed.
-    reader.Rewind(0);
-    QByteArray prefix(DetectionBytes, Qt::Uninitialized);
-    qsizetype got = 0;
-    for (qsizetype n;
-         got < prefix.size() && (n = reader.Read(prefix.data() + got, prefix.size() - got));)
-        got += n;
-    prefix.truncate(got);
     if (prefix.contains('\0'))
         if (const auto wide = DetectWide(prefix))
             if (const auto format = attempt(*wide))
