@@ -8,6 +8,7 @@
 #include "DocumentNames.h"
 #include "Exception.h"
 #include "FileName.h"
+#include "FormatNames.h"
 #include "Forms.h"
 #include "ProgramFiles.h"
 #include "Progress.h"
@@ -39,10 +40,16 @@ bool MayOverwriteChanges(const TDocument& doc, const QString& name) {
 // old encoding cannot hold every character; nothing when they do not.
 std::optional<TextFileFormat> FormatToWrite(const TDocument& doc) {
     TextFileFormat format = doc.Format;
-    if (CanEncode(doc.Text.Buffer(), format))
+    const TextBuffer& buffer = doc.Text.Buffer();
+    if (CanEncode(buffer, format))
         return format;
+    const UnencodableChars missing = FindUnencodable(buffer, format);
     if (MessageDlg(QStringLiteral("文件原来的编码无法保存文档中的某些字符。\n要以 UTF-8 "
-                                  "编码保存吗?文件中其他的非 ASCII 字符也将改写为 UTF-8。"),
+                                  "编码保存吗?文件中其他的非 ASCII 字符也将改写为 UTF-8。") +
+                       QStringLiteral("\n\n%1 编码无法保存的字符共 %2 个,第一个在第 %3 行。")
+                           .arg(EncodingName(format))
+                           .arg(missing.count)
+                           .arg(buffer.LineOfPosition(std::max<qsizetype>(missing.first, 0)) + 1),
                    TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel},
                    TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbCancel) != TModalResult::mrYes)
         return std::nullopt;
@@ -91,31 +98,91 @@ void ClearDocument(TDocument& doc) {
     JournalNewDocument();
 }
 
-void LoadDocument(TDocument& doc, const QString& name) {
+bool LoadDocument(TDocument& doc, const QString& name, const TextFileFormat* as) {
     // Taken before reading, so that a change made while the file loads is seen at the next save.
     const FileIdentity identity = IdentityOf(name);
     if (!identity.exists) {
         MessageDlg(QStringLiteral("没有发现文件   %1").arg(name), TMsgDlgType::mtWarning,
                    {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbOK);
-        return;
+        return false;
     }
     // Loaded apart first, so a file that fails half-way, or whose reading the user cancels,
     // leaves the document as it was.
     TextBuffer loaded;
-    TextFileFormat format;
+    std::optional<TextFileFormat> format;
     try {
         TProgress progress(QStringLiteral("正在打开 %1").arg(name), true);
-        format =
-            LoadTextFile(name, loaded, TextFileBlockSize,
-                         [&progress](qint64 done, qint64 total) { progress.Step(done, total); });
+        const auto step = [&progress](qint64 done, qint64 total) { progress.Step(done, total); };
+        if (as)
+            format = LoadTextFileAs(name, loaded, *as, TextFileBlockSize, step);
+        else
+            format = LoadTextFile(name, loaded, TextFileBlockSize, step);
     } catch (const EAbort&) {
-        return;
+        return false;
+    }
+    if (!format) {
+        MessageDlg(
+            QStringLiteral("文件 %1 中有不属于 %2 编码的字节,无法以这种编码打开。\n文档没有改变。")
+                .arg(name, EncodingName(*as)),
+            TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbOK);
+        return false;
     }
     doc.Text.Buffer().Adopt(loaded);
-    SetDocumentFormat(doc, std::move(format));
+    SetDocumentFormat(doc, std::move(*format));
     doc.Identity = identity;
     SetDocumentName(doc, name);
     JournalFileDocument(name, identity);
+    return true;
+}
+
+void ReopenDocumentAs(TDocument& doc, const TextFileFormat& as) {
+    if (doc.FileName == UntitledName)
+        return;
+    if (doc.Text.Modified() &&
+        MessageDlg(
+            QStringLiteral("文档有未保存的改变。以 %1 编码重新打开将丢失这些改变,仍然重新打开吗?")
+                .arg(EncodingName(as)),
+            TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel}, TMsgDlgBtn::mbCancel,
+            TMsgDlgBtn::mbCancel) != TModalResult::mrYes)
+        return;
+    const bool readOnly = doc.Text.ReadOnly();
+    if (!LoadDocument(doc, doc.FileName, &as))
+        return;
+    doc.Text.SetReadOnly(readOnly);
+    doc.Text.SetModified(false);
+}
+
+void ConvertDocument(TDocument& doc, const TextFileFormat& to) {
+    TextFileFormat format = doc.Format;
+    format.encoding = to.encoding;
+    format.charset = to.charset;
+    format.bom = to.bom;
+    if (format == doc.Format)
+        return;
+    SetDocumentFormat(doc, std::move(format));
+    // The text is the same; the file it will be is not.
+    doc.Text.SetModified(true);
+    JournalFormatChange();
+}
+
+void ConvertLineEnds(TDocument& doc, LineEnd end) {
+    const qsizetype changed = doc.Text.Buffer().SetLineEnds(end);
+    TextFileFormat format = doc.Format;
+    format.lineEnd = end;
+    format.mixedLineEnds = false;
+    if (format == doc.Format && changed == 0)
+        return;
+    SetDocumentFormat(doc, std::move(format));
+    if (doc.Text.Modified())
+        JournalFormatChange();
+}
+
+void RefreshLineEnds(TDocument& doc) {
+    TextFileFormat format = doc.Format;
+    ReadLineEnds(doc.Text.Buffer(), format);
+    doc.Text.Buffer().SetDefaultLineEnd(format.lineEnd);
+    if (format != doc.Format)
+        SetDocumentFormat(doc, std::move(format));
 }
 
 bool AskSaveChanges(TDocument& doc) {

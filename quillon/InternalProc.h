@@ -47,7 +47,17 @@ struct TDocument {
 void SetDocumentName(TDocument& doc, const QString& name);
 void SetDocumentFormat(TDocument& doc, TextFileFormat format);
 void ClearDocument(TDocument& doc);
-void LoadDocument(TDocument& doc, const QString& name);
+// Reads the file into the document, as `as` says when given (see LoadTextFileAs), else as its
+// bytes tell. False, with the document as it was, when it could not (the user was told).
+bool LoadDocument(TDocument& doc, const QString& name, const TextFileFormat* as = nullptr);
+// Reads the document's file again in another encoding, asking first when that loses changes.
+void ReopenDocumentAs(TDocument& doc, const TextFileFormat& as);
+// Keeps the text and writes it in to's encoding and byte-order mark from the next save on.
+void ConvertDocument(TDocument& doc, const TextFileFormat& to);
+// Gives every line the line end `end`, as one undo step; new lines take it too.
+void ConvertLineEnds(TDocument& doc, LineEnd end);
+// Reads the line ends the format shows from the text again, as an undo or redo may change them.
+void RefreshLineEnds(TDocument& doc);
 // The save-changes question: true means go on, false means stop.
 bool AskSaveChanges(TDocument& doc);
 void NewDocument(TDocument& doc);

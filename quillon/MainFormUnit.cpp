@@ -4,6 +4,7 @@
 #include "BvutilsCalls.h"
 #include "ConfigurationFormUnit.h"
 #include "DocumentNames.h"
+#include "EncodingFormUnit.h"
 #include "FileName.h"
 #include "FormatNames.h"
 
@@ -133,6 +134,9 @@ void TMainForm::BuildLayout() {
     FormatLab.SetTransparent(true);
     FormatLab.SetFont(SongTi(12, 0x00FFC000));
     FormatLab.SetTop(32);
+    // Opens the encoding chooser, as Alt+E does.
+    FormatLab.SetCursor(TCursor::crHandPoint);
+    FormatLab.SetAccessRole(TAccessRole::arButton);
     NoticeLab.SetTransparent(true);
     NoticeLab.SetFont(SongTi(12, clRed));
     NoticeLab.SetTop(12);
@@ -249,6 +253,7 @@ void TMainForm::ConnectEvents() {
     InfoArea1.OnClick = [this](TObject*) { InfoArea1Click(); };
     InfoArea2.OnClick = [this](TObject*) { InfoArea2Click(); };
     NoticeLab.OnClick = [this](TObject*) { NoticeLabClick(); };
+    FormatLab.OnClick = [this](TObject*) { ChooseFormat(); };
 
     using Handler = void (TMainForm::*)();
     const std::pair<TVelaButton*, Handler> panelButtons[] = {
@@ -426,6 +431,8 @@ void TMainForm::RxWindowHook1AfterMessage(TMessage& msg) {
 // Text area
 
 void TMainForm::AreaTestoChange() {
+    if (m_lineEndsChanged)
+        RefreshLineEnds(Document);
     Repaint();
 }
 
@@ -488,6 +495,10 @@ bool TMainForm::HandleNavigationKey(uint16_t key, TShiftState held) {
         if (!AreaTesto.Focused())
             return false;
         ShowPopupAtCaret();
+        return true;
+    }
+    if (key == 'E' && held == ssAlt) {
+        ChooseFormat();
         return true;
     }
     if (held != 0 || !DialogContainer.Visible())
@@ -561,7 +572,29 @@ void TMainForm::ShowNotice(const QString& caption, const QString& message) {
 
 void TMainForm::ShowDocumentFormat(const TextFileFormat& format) {
     FormatLab.SetCaption(FormatCaption(format));
+    FormatLab.SetAccessName(QStringLiteral("编码与换行符:") + FormatLab.Caption());
     PlaceReadouts();
+}
+
+void TMainForm::ChooseFormat() {
+    const std::optional<EncodingRequest> request =
+        ChooseEncoding(Document.Format, Document.FileName != UntitledName);
+    if (request) {
+        switch (request->action) {
+        case EncodingRequest::Action::Reopen:
+            ReopenDocumentAs(Document, request->format);
+            break;
+        case EncodingRequest::Action::Convert:
+            ConvertDocument(Document, request->format);
+            break;
+        case EncodingRequest::Action::LineEnds:
+            ConvertLineEnds(Document, request->lineEnd);
+            // An undo or redo may bring other line ends back from now on.
+            m_lineEndsChanged = true;
+            break;
+        }
+    }
+    AreaTesto.SetFocus();
 }
 
 void TMainForm::PlaceReadouts() {

@@ -203,8 +203,11 @@ private:
     // The name in the caption and the file-name label.
     void ShowDocumentName(const QString& name);
     void ShowDocumentFormat(const TextFileFormat& format);
+    // The encoding chooser, and what the user chose in it.
+    void ChooseFormat();
     // Right-aligns the read-outs of the top bar before the product name.
     void PlaceReadouts();
 
-    QString m_notice; // the whole of what NoticeLab says in short
+    QString m_notice;               // the whole of what NoticeLab says in short
+    bool m_lineEndsChanged = false; // the user changed the line ends of a document
 };

@@ -55,7 +55,9 @@ void OnChange(const TextBuffer& buffer, const TextChange& change) {
     }
     if (!g.baseKnown) {
         // The text was replaced without a hook: keep all of it, as for an untitled document.
-        g.writer->Start({});
+        journal::Header header;
+        header.format = g.doc->Format;
+        g.writer->Start(header);
         g.writer->Add(journal::WholeText(buffer));
         g.baseKnown = true;
         return;
@@ -112,8 +114,9 @@ bool Restore(TDocument& doc, const QString& journalPath, const journal::Contents
         if (!journal::Replay(buffer, c.edits))
             return false;
     } else if (sameFile) {
-        LoadDocument(doc, h.path);
-        if (doc.FileName != h.path || !journal::Replay(buffer, c.edits)) {
+        // Read as it was read then: the user may have chosen its encoding over the guess.
+        if (!LoadDocument(doc, h.path, h.format ? &*h.format : nullptr) ||
+            !journal::Replay(buffer, c.edits)) {
             ClearDocument(doc);
             return false;
         }
@@ -123,13 +126,24 @@ bool Restore(TDocument& doc, const QString& journalPath, const journal::Contents
         if (!now.exists || !SameBytes(h.path, h.hash))
             return false;
         TextBuffer old;
-        LoadTextFile(h.path, old);
-        if (!journal::Replay(old, c.edits))
+        std::optional<TextFileFormat> format;
+        if (h.format)
+            format = LoadTextFileAs(h.path, old, *h.format);
+        else
+            format = LoadTextFile(h.path, old);
+        if (!format || !journal::Replay(old, c.edits))
             return false;
         ClearDocument(doc);
         const journal::Edit whole = journal::WholeText(old);
         buffer.Replace(0, 0, whole.inserted, whole.ends);
         buffer.SetDefaultLineEnd(old.DefaultLineEnd());
+        SetDocumentFormat(doc, *format);
+    }
+    // Converted or given other line ends after it was read: so it is again.
+    if (c.format) {
+        SetDocumentFormat(doc, *c.format);
+        buffer.SetDefaultLineEnd(c.format->lineEnd);
+        JournalFormatChange();
     }
     doc.Text.SetModified(true);
     // The document's own journal holds it all now; only then is the old one let go.
@@ -208,8 +222,15 @@ void StopRecovery(bool keepJournal) {
 void JournalNewDocument() {
     if (!g.writer)
         return;
-    g.writer->Start({});
+    journal::Header header;
+    header.format = g.doc->Format;
+    g.writer->Start(header);
     g.baseKnown = true;
+}
+
+void JournalFormatChange() {
+    if (g.writer)
+        g.writer->SetFormat(g.doc->Format);
 }
 
 void JournalFileDocument(const QString& path, const FileIdentity& identity) {
@@ -220,6 +241,7 @@ void JournalFileDocument(const QString& path, const FileIdentity& identity) {
     header.path = path;
     header.size = identity.size;
     header.modified = identity.modified;
+    header.format = g.doc->Format;
     g.writer->Start(header);
     g.baseKnown = true;
 }

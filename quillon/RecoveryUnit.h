@@ -25,7 +25,10 @@ void StopRecovery(bool keepJournal);
 // The document's life: made new, read from a file or written to one. The edits that follow are
 // journaled against that text.
 void JournalNewDocument();
+// The document's format is part of its base: the file is read in it again at a restore.
 void JournalFileDocument(const QString& path, const FileIdentity& identity);
+// The document's format changed since its base (converted, its line ends changed).
+void JournalFormatChange();
 // Returns once the journal holds every edit so far; empty path when there is nothing unsaved.
 QString FlushJournal();
 // The journal as the writer last left it, without waiting: empty until the first edit is on disk.

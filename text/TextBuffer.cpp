@@ -702,6 +702,10 @@ void TextBuffer::ReplaceMany(std::span<const Replacement> replacements) {
         ops[i] = {pos, length, texts[i], ends[i]};
         previousEnd = pos + length;
     }
+    CommitBatch(ops);
+}
+
+void TextBuffer::CommitBatch(std::span<const BatchOp> ops) {
     std::vector<Edit> record;
     record.reserve(ops.size());
     const TextChange change = ApplyBatch(ops, &record);
@@ -718,6 +722,28 @@ void TextBuffer::ReplaceMany(std::span<const Replacement> replacements) {
     // Told only now, as for a single edit, so that a listener sees the step it belongs to (the
     // text no longer at its save point, an undo to be had).
     Notify(change);
+}
+
+qsizetype TextBuffer::SetLineEnds(LineEnd end) {
+    m_defaultEnd = end;
+    // Each break that ends otherwise is replaced by one that ends so, in one batch.
+    static const QString kBreak = QStringLiteral("\n");
+    const LineEnd ends[] = {end};
+    std::vector<BatchOp> ops;
+    qsizetype start = 0;
+    for (const Chunk& c : m_chunks) {
+        qsizetype at = 0;
+        for (LineEnd old : c.ends) {
+            at = c.text.indexOf(u'\n', at);
+            if (old != end)
+                ops.push_back({start + at, 1, kBreak, ends});
+            ++at;
+        }
+        start += c.text.size();
+    }
+    if (!ops.empty())
+        CommitBatch(ops);
+    return qsizetype(ops.size());
 }
 
 // Undoes (or redoes) the edits of one batch, from..to in the step's order, and returns where the

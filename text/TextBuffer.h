@@ -107,6 +107,10 @@ public:
     };
     void ReplaceMany(std::span<const Replacement> replacements);
 
+    // Gives every break the line end `end`, as one undo step (or part of the open transaction),
+    // and makes it the default for new breaks. Returns how many breaks changed; none is no step.
+    qsizetype SetLineEnds(LineEnd end);
+
     // Groups every edit until the matching End into one undo step; nests.
     void BeginTransaction();
     void EndTransaction();
@@ -176,6 +180,8 @@ private:
     struct BatchOp;
     void RawBatch(std::span<const BatchOp> ops, std::vector<Edit>* record);
     TextChange ApplyBatch(std::span<const BatchOp> ops, std::vector<Edit>* record);
+    // Applies the batch as one undo step and tells the listeners.
+    void CommitBatch(std::span<const BatchOp> ops);
     template <typename It> It ReplayBatch(It from, It to, bool undo, qsizetype* caret);
     void RawRemove(qsizetype pos, qsizetype length, QString* text, std::vector<LineEnd>* ends);
     void Apply(qsizetype pos, qsizetype removeLength, QStringView text,

@@ -19,6 +19,7 @@ constexpr char kMark[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '1'};
 constexpr char kHeader = 'H';
 constexpr char kEdit = 'E';     // without line ends, as older journals hold them
 constexpr char kEditEnds = 'L'; // with the line end of each break
+constexpr char kFormat = 'F';   // the document's file format, changed after the base
 // Far beyond any record we write; a length above it is garbage, not a reason to allocate.
 constexpr quint32 kMaxRecord = quint32(1) << 30;
 
@@ -104,12 +105,41 @@ private:
     bool m_bad = false;
 };
 
+void PutFormat(QByteArray& out, const TextFileFormat& f) {
+    Put<quint8>(out, quint8(f.encoding));
+    Put<quint8>(out, f.bom ? 1 : 0);
+    Put<quint32>(out, quint32(f.charset.size()));
+    out.append(f.charset);
+    Put<quint8>(out, quint8(f.lineEnd));
+    Put<quint8>(out, f.mixedLineEnds ? 1 : 0);
+}
+
+std::optional<TextFileFormat> ReadFormat(Reader& r) {
+    TextFileFormat f;
+    const quint8 encoding = r.Get<quint8>();
+    f.bom = r.Get<quint8>() != 0;
+    f.charset = r.Bytes();
+    const quint8 end = r.Get<quint8>();
+    f.mixedLineEnds = r.Get<quint8>() != 0;
+    if (encoding > quint8(TextEncoding::Other) || end > quint8(LineEnd::Paragraph))
+        return std::nullopt;
+    f.encoding = TextEncoding(encoding);
+    f.lineEnd = LineEnd(end);
+    return f;
+}
+
 bool ReadHeader(Reader& r, Header& h) {
     h.fromFile = r.Get<quint8>() != 0;
     h.path = r.Text();
     h.size = r.Get<qint64>();
     h.modified = r.Get<qint64>();
     h.hash = r.Bytes();
+    // Journals written before the format was kept end here.
+    if (!r.Whole() && r.Get<quint8>() == 1) {
+        h.format = ReadFormat(r);
+        if (!h.format)
+            return false;
+    }
     return r.Whole();
 }
 
@@ -150,7 +180,17 @@ QByteArray Begin(const Header& header) {
     Put<qint64>(payload, header.modified);
     Put<quint32>(payload, quint32(header.hash.size()));
     payload.append(header.hash);
+    if (header.format) {
+        Put<quint8>(payload, 1);
+        PutFormat(payload, *header.format);
+    }
     return QByteArray(kMark, sizeof kMark) + Record(kHeader, payload);
+}
+
+QByteArray FormatRecord(const TextFileFormat& format) {
+    QByteArray payload;
+    PutFormat(payload, format);
+    return Record(kFormat, payload);
 }
 
 QByteArray EditRecord(const Edit& edit) {
@@ -229,6 +269,13 @@ Contents Parse(const QByteArray& bytes) {
             }
             c.valid = true;
             first = false;
+        } else if (kind == kFormat) {
+            c.format = ReadFormat(r);
+            if (!c.format || !r.Whole()) {
+                c.format.reset();
+                c.damage = QStringLiteral("bad format record");
+                break;
+            }
         } else {
             Edit e;
             if ((kind != kEdit && kind != kEditEnds) || !ReadEdit(r, e, kind == kEditEnds)) {

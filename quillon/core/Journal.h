@@ -12,11 +12,13 @@
 //   journal::Contents c = journal::Parse(bytes);   // c.edits.size() == 1, c.damage.isEmpty()
 
 #include "TextBuffer.h"
+#include "TextFile.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 namespace journal {
@@ -27,6 +29,9 @@ struct Header {
     qint64 size = 0;
     qint64 modified = 0; // nanoseconds since the epoch
     QByteArray hash;     // SHA-256 of the file's bytes; empty when it could not be taken
+    // The format the file was read in, or the new document's; journals from before it was kept
+    // have none, and their file is read as any file is.
+    std::optional<TextFileFormat> format = {};
     bool operator==(const Header&) const = default;
 };
 
@@ -51,6 +56,9 @@ struct Contents {
     bool valid = false; // the mark and the header were read
     Header header;
     std::vector<Edit> edits;
+    // The document's format when it changed after the base (converted to another encoding, its
+    // line ends changed): the last one recorded.
+    std::optional<TextFileFormat> format;
     // Why the bytes after the last good record were not used; empty when every byte was.
     QString damage;
 };
@@ -58,6 +66,7 @@ struct Contents {
 // The mark and the header record: how every journal starts.
 QByteArray Begin(const Header& header);
 QByteArray EditRecord(const Edit& edit);
+QByteArray FormatRecord(const TextFileFormat& format);
 // The size of EditRecord(edit), without making it.
 qint64 EditRecordSize(const Edit& edit);
 Contents Parse(const QByteArray& bytes);

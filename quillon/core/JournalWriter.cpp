@@ -56,9 +56,10 @@ int CreateLocked(const QByteArray& name) {
 } // namespace
 
 struct JournalWriter::Command {
-    enum Kind { Start, Add, Discard, Flush } kind;
+    enum Kind { Start, Add, Format, Discard, Flush } kind;
     journal::Header header;
     journal::Edit edit;
+    TextFileFormat format = {};
     quint64 ticket = 0;
 };
 
@@ -77,26 +78,32 @@ JournalWriter::~JournalWriter() {
 
 void JournalWriter::Start(const journal::Header& base) {
     std::lock_guard lock(m_mutex);
-    m_queue.push_back({Command::Start, base, {}, ++m_queued});
+    m_queue.push_back({Command::Start, base, {}, {}, ++m_queued});
     m_wake.notify_one();
 }
 
 void JournalWriter::Add(journal::Edit edit) {
     std::lock_guard lock(m_mutex);
-    m_queue.push_back({Command::Add, {}, std::move(edit), ++m_queued});
+    m_queue.push_back({Command::Add, {}, std::move(edit), {}, ++m_queued});
+    m_wake.notify_one();
+}
+
+void JournalWriter::SetFormat(const TextFileFormat& format) {
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back({Command::Format, {}, {}, format, ++m_queued});
     m_wake.notify_one();
 }
 
 void JournalWriter::Discard() {
     std::lock_guard lock(m_mutex);
-    m_queue.push_back({Command::Discard, {}, {}, ++m_queued});
+    m_queue.push_back({Command::Discard, {}, {}, {}, ++m_queued});
     m_wake.notify_one();
 }
 
 void JournalWriter::Flush() {
     std::unique_lock lock(m_mutex);
     const quint64 ticket = ++m_queued;
-    m_queue.push_back({Command::Flush, {}, {}, ticket});
+    m_queue.push_back({Command::Flush, {}, {}, {}, ticket});
     m_wake.notify_one();
     m_done.wait(lock, [&] { return m_finished >= ticket; });
 }
@@ -168,6 +175,19 @@ void JournalWriter::Process(Command& c) {
         m_pending += journal::EditRecord(c.edit);
         AddMerged(std::move(c.edit));
         break;
+    case Command::Format:
+        if (m_fd < 0 && !Open())
+            return;
+        {
+            const QByteArray record = journal::FormatRecord(c.format);
+            // A rewritten journal holds only the last one.
+            if (m_format)
+                m_mergedSize -= journal::FormatRecord(*m_format).size();
+            m_mergedSize += record.size();
+            m_pending += record;
+            m_format = c.format;
+            break;
+        }
     case Command::Discard:
         Close(true);
         break;
@@ -214,6 +234,7 @@ bool JournalWriter::Open() {
         return false;
     }
     m_edits.clear();
+    m_format.reset();
     m_pending = journal::Begin(m_header);
     m_size = 0;
     m_mergedSize = m_pending.size();
@@ -253,6 +274,8 @@ void JournalWriter::CompactBeyond(qint64 slack) {
 // locked before it takes the name, so the journal is never without its owner.
 void JournalWriter::Compact() {
     QByteArray bytes = journal::Begin(m_header);
+    if (m_format)
+        bytes += journal::FormatRecord(*m_format);
     for (const journal::Edit& e : m_edits)
         bytes += journal::EditRecord(e);
     const QByteArray next = m_name + ".new";

@@ -22,6 +22,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     // before it is ready gets it when it is.
     void Start(const journal::Header& base);
     void Add(journal::Edit edit);
+    // The document's format changed (converted, its line ends changed); like an edit, it makes
+    // the journal, as the document now differs from its file.
+    void SetFormat(const TextFileFormat& format);
     void Discard();
     // Returns once everything queued is written and synced.
     void Flush();
@@ -73,7 +77,8 @@ private:
     // Owned by the writer's thread.
     journal::Header m_header;
     std::future<QByteArray> m_hash;
-    std::vector<journal::Edit> m_edits; // merged
+    std::vector<journal::Edit> m_edits;     // merged
+    std::optional<TextFileFormat> m_format; // the last format record
     QByteArray m_pending;
     QByteArray m_name;
     int m_fd = -1;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -634,11 +635,14 @@ Detection Detect(QByteArrayView prefix) {
     return {{}, {}, {found}};
 }
 
-// Tries the encodings in order of likelihood; Latin-1 takes any bytes, so one always fits.
-// clear is called before each attempt to drop what a failed one handed over.
+// Tries the encodings in order of likelihood; Latin-1 takes any bytes, so one always fits. With
+// `only`, that encoding alone is tried (its byte-order mark skipped when the bytes start with it)
+// and nothing comes back when the bytes are not in it. clear is called before each attempt to
+// drop what a failed one handed over.
 template <typename Reader>
-TextFileFormat DecodeAll(Reader& reader, qsizetype blockSize, const std::function<void()>& clear,
-                         const PieceSink& sink) {
+std::optional<TextFileFormat> DecodeAll(Reader& reader, qsizetype blockSize,
+                                        const std::function<void()>& clear, const PieceSink& sink,
+                                        const TextFileFormat* only = nullptr) {
     // The first bytes are read once: the byte-order mark is among them, and the detector reads
     // nothing else.
     QByteArray prefix(DetectionBytes, Qt::Uninitialized);
@@ -671,6 +675,11 @@ TextFileFormat DecodeAll(Reader& reader, qsizetype blockSize, const std::functio
         return format;
     };
 
+    if (only) {
+        const QByteArray bom = BomOf(only->encoding);
+        const qsizetype skip = !bom.isEmpty() && start.startsWith(bom) ? bom.size() : 0;
+        return attempt({only->encoding, skip, only->charset});
+    }
     std::vector<Candidate> marked;
     for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE})
         if (const QByteArray bom = BomOf(encoding); start.startsWith(bom))
@@ -1287,8 +1296,10 @@ private:
 
 } // namespace
 
-TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer, qsizetype blockSize,
-                            const TextFileProgress& progress) {
+namespace {
+
+std::optional<TextFileFormat> Load(const QString& path, TextBuffer& buffer, qsizetype blockSize,
+                                   const TextFileProgress& progress, const TextFileFormat* only) {
     FileReader file(path, progress);
     const PieceSink append = [&buffer](QStringView text, std::span<const LineEnd> ends) {
         buffer.Append(text, ends);
@@ -1298,9 +1309,9 @@ TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer, qsizetype b
         cleared = true;
         buffer.Clear();
     };
-    TextFileFormat format;
+    std::optional<TextFileFormat> format;
     try {
-        format = DecodeAll(file, blockSize, clear, append);
+        format = DecodeAll(file, blockSize, clear, append, only);
     } catch (...) {
         // A read error before the first block leaves the text as it was; one part-way leaves
         // an empty text, never a half-built one.
@@ -1308,9 +1319,26 @@ TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer, qsizetype b
             buffer.Clear();
         throw;
     }
-    buffer.SetDefaultLineEnd(format.lineEnd);
+    if (!format) {
+        buffer.Clear();
+        return format;
+    }
+    buffer.SetDefaultLineEnd(format->lineEnd);
     buffer.FinishLoad();
     return format;
+}
+
+} // namespace
+
+TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer, qsizetype blockSize,
+                            const TextFileProgress& progress) {
+    return *Load(path, buffer, blockSize, progress, nullptr);
+}
+
+std::optional<TextFileFormat> LoadTextFileAs(const QString& path, TextBuffer& buffer,
+                                             const TextFileFormat& as, qsizetype blockSize,
+                                             const TextFileProgress& progress) {
+    return Load(path, buffer, blockSize, progress, &as);
 }
 
 void SaveTextFile(const QString& path, const TextBuffer& buffer, TextFileFormat& format,
@@ -1350,7 +1378,7 @@ DecodedText DecodeText(const QByteArray& bytes) {
     DecodedText result;
     std::vector<LineEnd>& ends = result.format.lineEnds;
     MemoryReader memory(bytes);
-    TextFileFormat format = DecodeAll(
+    TextFileFormat format = *DecodeAll(
         memory, TextFileBlockSize,
         [&] {
             result.text.clear();
@@ -1442,6 +1470,78 @@ bool CanEncode(const TextBuffer& buffer, const TextFileFormat& format) {
             ok = encoder.Put(text, ends);
     });
     return ok && encoder.Finish();
+}
+
+void ReadLineEnds(const TextBuffer& buffer, TextFileFormat& format) {
+    Breaks breaks;
+    buffer.ForEachSegment(0, buffer.Length(), [&](QStringView, std::span<const LineEnd> ends) {
+        for (LineEnd end : ends)
+            breaks.Add(end);
+        breaks.NextPiece();
+    });
+    format.lineEnd = buffer.LineCount() > 1 ? breaks.MostCommon() : buffer.DefaultLineEnd();
+    format.mixedLineEnds = breaks.Mixed();
+}
+
+UnencodableChars FindUnencodable(const TextBuffer& buffer, const TextFileFormat& format) {
+    UnencodableChars found;
+    if (format.encoding != TextEncoding::Latin1 && format.encoding != TextEncoding::Gb18030 &&
+        format.encoding != TextEncoding::Other)
+        return found;
+    // Each character is tried once alone, from the initial state; what it gave is remembered.
+    Iconv iconv(format.encoding == TextEncoding::Latin1
+                    ? "ISO-8859-1"
+                    : CharsetOf(format.encoding, format.charset),
+                HostUtf16());
+    enum : std::uint8_t { Unknown, Yes, No };
+    std::vector<std::uint8_t> bmp(0x10000, Unknown);
+    std::unordered_map<char32_t, bool> astral;
+    const auto encodes = [&](const char16_t* units, qsizetype n) {
+        char out[64];
+        size_t used = 0;
+        size_t written = 0;
+        iconv.Reset(out, sizeof out, &written);
+        return iconv.Convert(reinterpret_cast<const char*>(units), size_t(n) * 2, out, sizeof out,
+                             &used, &written) == Iconv::Result::Done &&
+               used == size_t(n) * 2;
+    };
+    qsizetype pos = 0;
+    char16_t high = 0; // a high surrogate at the end of a segment, waiting for its pair
+    const auto note = [&](bool ok, qsizetype at) {
+        if (ok)
+            return;
+        if (found.count++ == 0)
+            found.first = at;
+    };
+    buffer.ForEachSegment(0, buffer.Length(), [&](QStringView text) {
+        for (qsizetype i = 0; i < text.size(); ++i, ++pos) {
+            const char16_t u = text[i].unicode();
+            if (high) {
+                const char16_t pair[2] = {std::exchange(high, 0), u};
+                if (QChar::isLowSurrogate(u)) {
+                    const char32_t c = QChar::surrogateToUcs4(pair[0], pair[1]);
+                    const auto known = astral.find(c);
+                    const bool ok =
+                        known != astral.end() ? known->second : (astral[c] = encodes(pair, 2));
+                    note(ok, pos - 1);
+                    continue;
+                }
+                note(false, pos - 1); // a lone high surrogate
+            }
+            if (u < 0x80 || u == u'\n')
+                continue;
+            if (QChar::isHighSurrogate(u)) {
+                high = u;
+                continue;
+            }
+            if (bmp[u] == Unknown)
+                bmp[u] = encodes(&u, 1) ? Yes : No;
+            note(bmp[u] == Yes, pos);
+        }
+    });
+    if (high)
+        note(false, pos - 1);
+    return found;
 }
 
 QString StateFolder() {

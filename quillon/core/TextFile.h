@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Other is any encoding iconv knows by the name in TextFileFormat::charset (Big5, Shift_JIS,
@@ -72,6 +73,14 @@ TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer,
                             qsizetype blockSize = TextFileBlockSize,
                             const TextFileProgress& progress = {});
 
+// Reads the file as `as` says (its encoding and charset; the rest is read from the file), as a
+// user who knows better than the guess asks. Nothing, with the buffer left empty, when the bytes
+// are not in that encoding. Throws as LoadTextFile does.
+std::optional<TextFileFormat> LoadTextFileAs(const QString& path, TextBuffer& buffer,
+                                             const TextFileFormat& as,
+                                             qsizetype blockSize = TextFileBlockSize,
+                                             const TextFileProgress& progress = {});
+
 // Writes the buffer in the given format, each break with its own line end, through the same
 // atomic replacement as WriteFileAtomically. When the encoding cannot hold every character the
 // file is written as UTF-8 without a byte-order mark instead, format says so from then on and
@@ -116,6 +125,18 @@ FileIdentity IdentityOf(const QString& path);
 
 // True when the format's encoding can hold every character of the buffer.
 bool CanEncode(const TextBuffer& buffer, const TextFileFormat& format);
+
+// Sets the format's line end to the text's most common one (the buffer's default when it has no
+// break) and says whether the text mixes them.
+void ReadLineEnds(const TextBuffer& buffer, TextFileFormat& format);
+
+// The characters of the buffer the format's encoding cannot hold: how many, and where the first
+// one is (-1 when none).
+struct UnencodableChars {
+    qsizetype count = 0;
+    qsizetype first = -1;
+};
+UnencodableChars FindUnencodable(const TextBuffer& buffer, const TextFileFormat& format);
 
 // $XDG_STATE_HOME/quillon (mode 0700), made when missing: what must outlive the program lives
 // here. Empty when it cannot be made.

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <optional>
+
 #include <iconv.h>
 
 using namespace Qt::StringLiterals;
@@ -127,6 +130,121 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, caption);
         QCOMPARE(FormatCaption(DecodeText(bytes).format), caption);
+    }
+
+    // Read again as the user says: the bytes either decode in the chosen encoding, and then save
+    // back unchanged, or the read says no and the buffer holds nothing of them.
+    void readAsChosen_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("as"); // iconv's name, or UTF-8 / GB18030 / Latin-1
+        QTest::addColumn<QString>("text");  // null: the bytes are not in that encoding
+        QTest::addColumn<bool>("bom");
+        const QString big5 = u"繁體中文的檔案\n"_s;
+        QTest::addRow("short Big5 guessed otherwise, read as Big5")
+            << Encoded(big5, "BIG5") << "BIG5"_ba << big5 << false;
+        QTest::addRow("Big5 read as UTF-8")
+            << Encoded(big5, "BIG5") << "UTF-8"_ba << QString() << false;
+        QTest::addRow("UTF-8 read as Latin-1")
+            << u"ä\n"_s.toUtf8() << "Latin-1"_ba << u"Ã¤\n"_s << false;
+        QTest::addRow("UTF-8 with its mark read as UTF-8") << "\xEF\xBB\xBFok\n"_ba
+                                                           << "UTF-8"_ba << u"ok\n"_s << true;
+        QTest::addRow("any bytes read as Latin-1") << "caf\xE9\n"_ba
+                                                   << "Latin-1"_ba << u"café\n"_s << false;
+        QTest::addRow("Shift_JIS read as EUC-KR")
+            << Encoded(kJapanese, "SHIFT_JIS") << "EUC-KR"_ba << QString() << false;
+        QTest::addRow("a file cut inside a character")
+            << Encoded(u"日本"_s, "EUC-JP").chopped(1) << "EUC-JP"_ba << QString() << false;
+    }
+    void readAsChosen() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, as);
+        QFETCH(QString, text);
+        QFETCH(bool, bom);
+        const auto& choices = EncodingChoices();
+        const auto choice = std::find_if(choices.begin(), choices.end(), [&](const auto& c) {
+            return c.charset == as || (c.charset.isEmpty() && c.Name().toLatin1() == as);
+        });
+        QVERIFY(choice != choices.end());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"file.txt"_s);
+        QVERIFY(testsupport::WriteFileBytes(path, bytes));
+        TextBuffer buffer;
+        buffer.SetText(u"before"_s);
+        std::optional<TextFileFormat> format =
+            LoadTextFileAs(path, buffer, choice->Applied({}, false), 5);
+        if (text.isNull()) {
+            QVERIFY(!format);
+            QCOMPARE(buffer.Length(), 0);
+            return;
+        }
+        QVERIFY(format);
+        QCOMPARE(buffer.Text(), text);
+        QCOMPARE(format->bom, bom);
+        QVERIFY(choice->Matches(*format));
+        QVERIFY(testsupport::WriteFileBytes(path, "other"));
+        SaveTextFile(path, buffer, *format);
+        QCOMPARE(testsupport::ReadFileBytes(path), bytes);
+    }
+
+    // Every encoding offered writes a text it holds and reads it back, with and without a mark.
+    void everyChoiceWritesWhatItReads() {
+        const QString text = u"Plain words, 42.\r\nSecond line\r\n"_s;
+        QVERIFY(EncodingChoices().size() >= 30);
+        for (const EncodingChoice& c : EncodingChoices()) {
+            for (bool bom : {false, true}) {
+                const TextFileFormat format = c.Applied(TextFileFormat::NewDocument(), bom);
+                bool fellBack = true;
+                const QByteArray bytes =
+                    EncodeText(QString(text).replace(u"\r\n"_s, u"\n"_s), format, &fellBack);
+                QVERIFY2(!fellBack, qPrintable(c.Name()));
+                QCOMPARE(bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
+                             bytes.startsWith("\xFE\xFF"),
+                         bom && c.HasBom());
+                QTemporaryDir dir;
+                const QString path = dir.filePath(u"file.txt"_s);
+                QVERIFY(testsupport::WriteFileBytes(path, bytes));
+                TextBuffer buffer;
+                const std::optional<TextFileFormat> read = LoadTextFileAs(path, buffer, format);
+                QVERIFY2(read && *read == format, qPrintable(c.Name()));
+                QCOMPARE(buffer.Text(), QString(text).replace(u"\r\n"_s, u"\n"_s));
+            }
+        }
+    }
+
+    // What a save in an encoding that cannot hold the text tells: how many characters, and where
+    // the first one is.
+    void charactersAnEncodingCannotHold_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("first");
+        QTest::addRow("all held") << u"Привет\n"_s << "KOI8-R"_ba << 0 << -1;
+        QTest::addRow("Chinese in Latin-1") << u"ab\n中文 c\n"_s << "Latin-1"_ba << 2 << 3;
+        QTest::addRow("the same character twice") << u"x€y€\n"_s << "ISO-8859-1"_ba << 2 << 1;
+        QTest::addRow("a character beyond the BMP is one")
+            << u"ok 😀 ok\n"_s << "SHIFT_JIS"_ba << 1 << 3;
+        QTest::addRow("Korean in Big5") << u"繁體 한국\n"_s << "BIG5"_ba << 2 << 3;
+        QTest::addRow("a lone surrogate in GB18030")
+            << u"a"_s + QChar(0xD800) + u"b"_s << "GB18030"_ba << 1 << 1;
+    }
+    void charactersAnEncodingCannotHold() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, charset);
+        QFETCH(int, count);
+        QFETCH(int, first);
+        TextFileFormat format;
+        if (charset == "Latin-1")
+            format.encoding = TextEncoding::Latin1;
+        else if (charset == "GB18030")
+            format.encoding = TextEncoding::Gb18030;
+        else
+            format.encoding = TextEncoding::Other, format.charset = charset;
+        TextBuffer buffer;
+        buffer.SetText(text);
+        const UnencodableChars found = FindUnencodable(buffer, format);
+        QCOMPARE(found.count, count);
+        QCOMPARE(found.first, first);
+        QCOMPARE(CanEncode(buffer, format), count == 0);
     }
 
     // An edit the encoding can hold is saved in it; one it cannot makes the file UTF-8.

@@ -102,6 +102,33 @@ private slots:
             QCOMPARE(journal::EditRecordSize(e), journal::EditRecord(e).size());
     }
 
+    // The format the file was read in rides in the header, and a later change of format in a
+    // record of its own; the last one counts. A journal's header from before formats were kept
+    // still reads.
+    void formatsRoundTrip() {
+        journal::Header h = FileHeader();
+        const QByteArray old = journal::Begin(h);
+        TextFileFormat big5;
+        big5.encoding = TextEncoding::Other;
+        big5.charset = "BIG5";
+        big5.lineEnd = LineEnd::Cr;
+        big5.mixedLineEnds = true;
+        h.format = big5;
+        TextFileFormat utf16 = TextFileFormat::NewDocument();
+        utf16.encoding = TextEncoding::Utf16BE;
+        utf16.bom = true;
+        const QByteArray bytes = journal::Begin(h) + journal::EditRecord(kEdits[0]) +
+                                 journal::FormatRecord(big5) + journal::FormatRecord(utf16) +
+                                 journal::EditRecord(kEdits[1]);
+        const journal::Contents c = journal::Parse(bytes);
+        QCOMPARE(c.damage, QString());
+        QVERIFY(c.header == h);
+        QVERIFY(c.format == utf16);
+        QCOMPARE(c.edits.size(), std::size_t(2));
+        const journal::Contents before = journal::Parse(old);
+        QVERIFY(before.valid && !before.header.format && !before.format);
+    }
+
     // What survives a damaged journal: the records before the damage, never a damaged one.
     void damage_data() {
         QTest::addColumn<QByteArray>("bytes");

@@ -226,6 +226,52 @@ private slots:
         QCOMPARE(ReadFileBytes(path), saved);
     }
 
+    // What the user chose of the format outlives a crash: the encoding a file was reopened in,
+    // the one it was converted to, its new line ends; with the edits or without any.
+    void restoreKeepsTheChosenFormat_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray big5 = "\xc1\x63\xc5\xe9\r\n"; // 繁體, which reads as GB18030 too
+        QTest::addRow("reopened as Big5, then typed") << 0 << big5 + "!";
+        QTest::addRow("converted to UTF-16 BE with a mark")
+            << 1 << QByteArray("\xFE\xFF\x7E\x41\x9A\xD4\0\r\0\n", 10);
+        QTest::addRow("line ends made LF") << 2 << QByteArray("\xe7\xb9\x81\xe9\xab\x94\n");
+    }
+    void restoreKeepsTheChosenFormat() {
+        QFETCH(int, change);
+        QFETCH(QByteArray, saved);
+        QVERIFY(WriteFileBytes(path, change == 0 ? QByteArray("\xc1\x63\xc5\xe9\r\n")
+                                                 : QByteArray("\xe7\xb9\x81\xe9\xab\x94\r\n")));
+        TextFileFormat expected;
+        const QString journal = LeaveJournal(path, [&] {
+            TDocument& doc = form->Document;
+            if (change == 0) {
+                TextFileFormat big5;
+                big5.encoding = TextEncoding::Other;
+                big5.charset = "BIG5";
+                ReopenDocumentAs(doc, big5);
+                QCOMPARE(form->AreaTesto.Text(), u"繁體\n"_s);
+                TypeText(u"!"_s);
+            } else if (change == 1) {
+                TextFileFormat utf16;
+                utf16.encoding = TextEncoding::Utf16BE;
+                utf16.bom = true;
+                ConvertDocument(doc, utf16);
+            } else {
+                ConvertLineEnds(doc, LineEnd::Lf);
+            }
+            expected = doc.Format;
+        });
+        QVERIFY(!journal.isEmpty());
+        PressOnNextModal(u"是(&Y)"_s);
+        OfferRestore(form->Document);
+        QCOMPARE(PendingAnswers(), 0);
+        QVERIFY(form->AreaTesto.Modified());
+        QVERIFY(form->Document.Format == expected);
+        Application()->Guarded([&] { SaveDocument(form->Document); });
+        QCOMPARE(ReadFileBytes(path), saved);
+    }
+
     // The file changed after the journal was written: the same bytes under a new time give a
     // new document with the text; other bytes cannot take the edits, which is said, and the
     // journal is kept aside, never applied.

@@ -113,6 +113,7 @@ private slots:
     void findAcrossChunkEdges();
     void changeNoticesDescribeEachEdit();
     void adoptTakesAnotherBuffersText();
+    void lineEndsTurnedAllAtOnce();
 };
 
 void TestTextBuffer::matchesModelUnderRandomEdits() {
@@ -392,6 +393,52 @@ void TestTextBuffer::adoptTakesAnotherBuffersText() {
     QVERIFY(loaded.CheckInvariants());
     QCOMPARE(seen.size(), std::size_t(1));
     QVERIFY(seen[0].reset);
+}
+
+// Every line end turned into one kind is one step: undone, each line has its own end back; lines
+// in chunks far apart count as much as neighbours.
+void TestTextBuffer::lineEndsTurnedAllAtOnce() {
+    TextBuffer buf;
+    buf.Clear();
+    std::vector<LineEnd> start;
+    QString text;
+    for (int i = 0; i < 20000; ++i) {
+        text += u"line "_qs + QString::number(i) + u'\n';
+        start.push_back(LineEnd(i % 4));
+    }
+    buf.Append(text, start);
+    buf.SetDefaultLineEnd(LineEnd::Lf);
+    buf.FinishLoad();
+    const auto ends = [&] {
+        std::vector<LineEnd> got;
+        buf.ForEachSegment(0, buf.Length(), [&](QStringView, std::span<const LineEnd> e) {
+            got.insert(got.end(), e.begin(), e.end());
+        });
+        return got;
+    };
+    int notices = 0;
+    buf.Subscribe([&](const TextChange&) { ++notices; });
+    QCOMPARE(buf.SetLineEnds(LineEnd::Cr), qsizetype(15000));
+    QCOMPARE(notices, 1);
+    QCOMPARE(ends(), std::vector<LineEnd>(start.size(), LineEnd::Cr));
+    QCOMPARE(buf.Text(), text);
+    QCOMPARE(buf.DefaultLineEnd(), LineEnd::Cr);
+    QVERIFY(buf.Modified());
+    QVERIFY(buf.CheckInvariants());
+    // A new line at the end takes the new end.
+    buf.Insert(buf.Length(), u"x\n");
+    QCOMPARE(buf.LineEndOf(buf.LineCount() - 2), LineEnd::Cr);
+    buf.Undo();
+    buf.Undo();
+    QCOMPARE(ends(), start);
+    QCOMPARE(buf.Text(), text);
+    QVERIFY(!buf.Modified());
+    buf.Redo();
+    QCOMPARE(ends(), std::vector<LineEnd>(start.size(), LineEnd::Cr));
+    // Already so: nothing to do, no step.
+    QCOMPARE(buf.SetLineEnds(LineEnd::Cr), qsizetype(0));
+    buf.Undo();
+    QCOMPARE(ends(), start);
 }
 
 QTEST_GUILESS_MAIN(TestTextBuffer)
