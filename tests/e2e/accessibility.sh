@@ -101,7 +101,7 @@ printf '我们是中国人 alpha beta alpha\n' > "$work/b.txt"
 win=$(window_named "$app" "b.txt - $title") || stop "no window"
 tree_has "frame\|b.txt - $title\|showing.*" || fail "the window is no frame with its title"
 buttons=$(tree | grep -E '^push button\|[^|]*\|showing' | cut -d'|' -f2 | sort | tr '\n' ' ')
-[ "$buttons" = "关闭 加入日期 帮助 搜索 文件 最大化 最小化 编辑 " ] ||
+[ "$buttons" = "关闭 加入日期 帮助 搜索 文件 最大化 最小化 编码与换行符:UTF-8 · LF 编辑 " ] ||
   fail "shown buttons: $buttons"
 tree | grep -E '^push button\|[^|]*\|showing' | grep -vqE '\|showing,focusable\|Press' &&
   fail "a shown button without its focus stop or press action: $(tree | grep -E '^push button')"
