@@ -1,7 +1,7 @@
 // What guessing a file's encoding costs when it is opened: a 90 MB file in each of several
 // encodings, opened as the program opens it (byte-order mark, UTF-8, the charset detector on the
 // first bytes, then the candidates) and opened in its encoding as a user who chose it would,
-// best of three each; the difference is what the guess adds. Then what turning every line end of
+// best of five each; the difference is what the guess adds. Then what turning every line end of
 // such a file into another kind takes, in time and memory.
 //
 //   bench_encodings [MB]
@@ -30,13 +30,6 @@ double Seconds(const std::function<void()>& step) {
     timer.start();
     step();
     return double(timer.nsecsElapsed()) / 1e9;
-}
-
-double Best(int times, const std::function<void()>& step) {
-    double best = 1e9;
-    for (int i = 0; i < times; ++i)
-        best = std::min(best, Seconds(step));
-    return best;
 }
 
 QByteArray Encoded(const QString& text, const char* charset) {
@@ -86,7 +79,8 @@ int main(int argc, char** argv) {
         {"windows-1251", "WINDOWS-1251", TextEncoding::Other,
          QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n")},
     };
-    std::printf("Opening a %lld MB file, best of 3, in seconds:\n\n", static_cast<long long>(mb));
+    std::printf("Opening a %lld MB file, best of 5 taken in turns, in seconds:\n\n",
+                static_cast<long long>(mb));
     std::printf("| encoding | guessed as | open, guessed | open, chosen | the guess adds |\n");
     std::printf("|---|---|---:|---:|---:|\n");
     for (const Case& c : cases) {
@@ -101,15 +95,19 @@ int main(int argc, char** argv) {
         chosen.encoding = c.encoding;
         if (c.encoding == TextEncoding::Other)
             chosen.charset = c.charset;
+        // Taken in turns, so that whatever else the machine does falls on both alike.
         TextFileFormat guessed;
-        const double detected = Best(3, [&] {
-            TextBuffer buffer;
-            guessed = LoadTextFile(path, buffer);
-        });
-        const double known = Best(3, [&] {
-            TextBuffer buffer;
-            LoadTextFileAs(path, buffer, chosen);
-        });
+        double detected = 1e9, known = 1e9;
+        for (int round = 0; round < 5; ++round) {
+            detected = std::min(detected, Seconds([&] {
+                                    TextBuffer buffer;
+                                    guessed = LoadTextFile(path, buffer);
+                                }));
+            known = std::min(known, Seconds([&] {
+                                 TextBuffer buffer;
+                                 LoadTextFileAs(path, buffer, chosen);
+                             }));
+        }
         const QByteArray name = EncodingName(guessed).toUtf8();
         std::printf("| %s | %s | %.3f | %.3f | %+.1f %% |\n", c.name, name.constData(), detected,
                     known, (detected - known) / known * 100);

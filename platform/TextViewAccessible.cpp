@@ -195,7 +195,7 @@ void AnnounceCaret(TextView* view) {
 }
 
 void AnnounceChange(TextView* view, const TextChange& change) {
-    if (!QAccessible::isActive())
+    if (!QAccessible::isActive() || change.lineEnds)
         return;
     // The bridge reads each kind of change as its own event class, so each gets its own. Readers
     // want the words; of a huge change they get the start. Where the removed text is gone (a

@@ -67,7 +67,7 @@ void OnChange(const TextBuffer& buffer, const TextChange& change) {
         g.writer->Discard();
         return;
     }
-    g.writer->Add(journal::EditOf(buffer, change));
+    g.writer->Add(change.lineEnds ? journal::LineEndsOf(buffer) : journal::EditOf(buffer, change));
 }
 
 // Renames a journal that cannot be used out of the way of later starts; returns the new path.

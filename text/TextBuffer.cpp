@@ -142,6 +142,8 @@ struct TextBuffer::Edit {
     std::vector<LineEnd> removedEnds;
     QString inserted;
     std::vector<LineEnd> insertedEnds;
+    // Only the line ends changed: the ends of every break of the text, before and after.
+    bool lineEndsOnly = false;
     // Edits of one ReplaceMany share a number and are undone and redone together; pos is then
     // the position before any of them.
     int batch = 0;
@@ -724,26 +726,47 @@ void TextBuffer::CommitBatch(std::span<const BatchOp> ops) {
     Notify(change);
 }
 
+std::vector<LineEnd> TextBuffer::LineEnds() const {
+    std::vector<LineEnd> ends;
+    ends.reserve(std::size_t(m_breaks));
+    for (const Chunk& c : m_chunks)
+        ends.insert(ends.end(), c.ends.begin(), c.ends.end());
+    return ends;
+}
+
+void TextBuffer::ApplyLineEnds(std::span<const LineEnd> ends) {
+    std::size_t at = 0;
+    for (Chunk& c : m_chunks) {
+        std::copy_n(ends.begin() + std::ptrdiff_t(at), c.ends.size(), c.ends.begin());
+        at += c.ends.size();
+    }
+    TextChange change;
+    change.lineEnds = true;
+    Notify(change);
+}
+
 qsizetype TextBuffer::SetLineEnds(LineEnd end) {
     m_defaultEnd = end;
-    // Each break that ends otherwise is replaced by one that ends so, in one batch.
-    static const QString kBreak = QStringLiteral("\n");
-    const LineEnd ends[] = {end};
-    std::vector<BatchOp> ops;
-    qsizetype start = 0;
-    for (const Chunk& c : m_chunks) {
-        qsizetype at = 0;
-        for (LineEnd old : c.ends) {
-            at = c.text.indexOf(u'\n', at);
-            if (old != end)
-                ops.push_back({start + at, 1, kBreak, ends});
-            ++at;
-        }
-        start += c.text.size();
-    }
-    if (!ops.empty())
-        CommitBatch(ops);
-    return qsizetype(ops.size());
+    qsizetype changed = 0;
+    for (const Chunk& c : m_chunks)
+        changed +=
+            std::count_if(c.ends.begin(), c.ends.end(), [end](LineEnd e) { return e != end; });
+    if (changed > 0)
+        SetLineEnds(std::vector<LineEnd>(std::size_t(m_breaks), end));
+    return changed;
+}
+
+bool TextBuffer::SetLineEnds(std::span<const LineEnd> ends) {
+    if (qsizetype(ends.size()) != m_breaks)
+        return false;
+    // The step keeps the old and the new end of every break, a byte each, not the text.
+    Edit edit;
+    edit.lineEndsOnly = true;
+    edit.removedEnds = LineEnds();
+    edit.insertedEnds.assign(ends.begin(), ends.end());
+    Record(std::move(edit), false);
+    ApplyLineEnds(ends);
+    return true;
 }
 
 // Undoes (or redoes) the edits of one batch, from..to in the step's order, and returns where the
@@ -797,6 +820,10 @@ qsizetype TextBuffer::Undo() {
             it = ReplayBatch(it, step.edits.rend(), true, &caret);
             continue;
         }
+        if (it->lineEndsOnly) {
+            ApplyLineEnds((it++)->removedEnds);
+            continue;
+        }
         TextChange change;
         change.position = it->pos;
         change.removed = it->inserted.size();
@@ -822,6 +849,10 @@ qsizetype TextBuffer::Redo() {
     for (auto it = step.edits.begin(); it != step.edits.end();) {
         if (it->batch != 0) {
             it = ReplayBatch(it, step.edits.end(), false, &caret);
+            continue;
+        }
+        if (it->lineEndsOnly) {
+            ApplyLineEnds((it++)->insertedEnds);
             continue;
         }
         const Edit& e = *it++;

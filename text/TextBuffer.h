@@ -39,6 +39,8 @@ struct TextChange {
     qsizetype firstLine = 0;  // the line that holds position
     qsizetype linesAdded = 0; // negative when lines were joined
     bool reset = false;
+    // Only line ends changed (SetLineEnds, or its undo): no text moved, position and sizes 0.
+    bool lineEnds = false;
     // The removed text, when the edit still holds it (shared with the undo history, not copied);
     // null for resets and batches, whose removals span many pieces.
     QString removedText;
@@ -110,6 +112,11 @@ public:
     // Gives every break the line end `end`, as one undo step (or part of the open transaction),
     // and makes it the default for new breaks. Returns how many breaks changed; none is no step.
     qsizetype SetLineEnds(LineEnd end);
+    // Gives each break the line end at its index in ends, as one step; false, with nothing
+    // changed, when ends does not hold one per break.
+    bool SetLineEnds(std::span<const LineEnd> ends);
+    // The line end of every break, in order.
+    std::vector<LineEnd> LineEnds() const;
 
     // Groups every edit until the matching End into one undo step; nests.
     void BeginTransaction();
@@ -180,6 +187,7 @@ private:
     struct BatchOp;
     void RawBatch(std::span<const BatchOp> ops, std::vector<Edit>* record);
     TextChange ApplyBatch(std::span<const BatchOp> ops, std::vector<Edit>* record);
+    void ApplyLineEnds(std::span<const LineEnd> ends);
     // Applies the batch as one undo step and tells the listeners.
     void CommitBatch(std::span<const BatchOp> ops);
     template <typename It> It ReplayBatch(It from, It to, bool undo, qsizetype* caret);

@@ -20,6 +20,7 @@ constexpr char kHeader = 'H';
 constexpr char kEdit = 'E';     // without line ends, as older journals hold them
 constexpr char kEditEnds = 'L'; // with the line end of each break
 constexpr char kFormat = 'F';   // the document's file format, changed after the base
+constexpr char kLineEnds = 'N'; // the line end of every break, nothing else changed
 // Far beyond any record we write; a length above it is garbage, not a reason to allocate.
 constexpr quint32 kMaxRecord = quint32(1) << 30;
 
@@ -143,26 +144,33 @@ bool ReadHeader(Reader& r, Header& h) {
     return r.Whole();
 }
 
+qsizetype BreaksIn(QStringView text) {
+    return text.count(u'\n');
+}
+
+bool ReadEnds(Reader& r, std::vector<LineEnd>& out) {
+    const QByteArray ends = r.Bytes();
+    out.reserve(std::size_t(ends.size()));
+    for (char c : ends) {
+        if (quint8(c) > quint8(LineEnd::Paragraph))
+            return false;
+        out.push_back(LineEnd(c));
+    }
+    return true;
+}
+
+bool ReadLineEnds(Reader& r, Edit& e) {
+    e.lineEndsOnly = true;
+    return ReadEnds(r, e.ends) && r.Whole();
+}
+
 bool ReadEdit(Reader& r, Edit& e, bool withEnds) {
     e.position = qsizetype(r.Get<qint64>());
     e.removed = qsizetype(r.Get<qint64>());
     e.inserted = r.Text();
-    if (withEnds) {
-        const QByteArray ends = r.Bytes();
-        if (ends.size() != e.inserted.count(u'\n'))
-            return false;
-        e.ends.reserve(std::size_t(ends.size()));
-        for (char c : ends) {
-            if (quint8(c) > quint8(LineEnd::Paragraph))
-                return false;
-            e.ends.push_back(LineEnd(c));
-        }
-    }
+    if (withEnds && (!ReadEnds(r, e.ends) || qsizetype(e.ends.size()) != BreaksIn(e.inserted)))
+        return false;
     return r.Whole() && e.position >= 0 && e.removed >= 0;
-}
-
-qsizetype BreaksIn(QStringView text) {
-    return text.count(u'\n');
 }
 
 // Whether every break of the edit has its line end.
@@ -195,6 +203,12 @@ QByteArray FormatRecord(const TextFileFormat& format) {
 
 QByteArray EditRecord(const Edit& edit) {
     QByteArray payload;
+    if (edit.lineEndsOnly) {
+        Put<quint32>(payload, quint32(edit.ends.size()));
+        for (LineEnd end : edit.ends)
+            payload.append(char(end));
+        return Record(kLineEnds, payload);
+    }
     payload.reserve(24 + edit.inserted.size() * 2 + qsizetype(edit.ends.size()));
     Put<qint64>(payload, edit.position);
     Put<qint64>(payload, edit.removed);
@@ -208,10 +222,19 @@ QByteArray EditRecord(const Edit& edit) {
 }
 
 qint64 EditRecordSize(const Edit& edit) {
+    if (edit.lineEndsOnly) // length, kind, the ends' count and bytes, checksum
+        return 4 + 1 + 4 + qint64(edit.ends.size()) + 4;
     // Length, kind, position, removed, the text's length and units, [the ends' count and
     // bytes,] checksum.
     const qint64 ends = HasEnds(edit) ? 4 + qint64(edit.ends.size()) : 0;
     return 4 + 1 + 8 + 8 + 4 + 2 * qint64(edit.inserted.size()) + ends + 4;
+}
+
+Edit LineEndsOf(const TextBuffer& buffer) {
+    Edit e;
+    e.lineEndsOnly = true;
+    e.ends = buffer.LineEnds();
+    return e;
 }
 
 Edit WholeText(const TextBuffer& buffer) {
@@ -278,7 +301,11 @@ Contents Parse(const QByteArray& bytes) {
             }
         } else {
             Edit e;
-            if ((kind != kEdit && kind != kEditEnds) || !ReadEdit(r, e, kind == kEditEnds)) {
+            const bool read = kind == kLineEnds ? ReadLineEnds(r, e)
+                              : kind == kEdit || kind == kEditEnds
+                                  ? ReadEdit(r, e, kind == kEditEnds)
+                                  : false;
+            if (!read) {
                 c.damage = QStringLiteral("bad edit record");
                 break;
             }
@@ -292,6 +319,8 @@ Contents Parse(const QByteArray& bytes) {
 }
 
 bool Merge(Edit& previous, const Edit& next) {
+    if (previous.lineEndsOnly || next.lineEndsOnly)
+        return false;
     // Where previous's inserted text now lies, and what next replaces.
     const qsizetype p1 = previous.position, end1 = p1 + previous.inserted.size();
     const qsizetype p2 = next.position, end2 = p2 + next.removed;
@@ -323,7 +352,7 @@ bool Merge(Edit& previous, const Edit& next) {
 }
 
 void Append(std::vector<Edit>& edits, Edit edit) {
-    if (edit.removed == 0 && edit.inserted.isEmpty())
+    if (!edit.lineEndsOnly && edit.removed == 0 && edit.inserted.isEmpty())
         return;
     if (!edits.empty() && Merge(edits.back(), edit)) {
         if (edits.back().removed == 0 && edits.back().inserted.isEmpty())
@@ -347,6 +376,11 @@ bool Replay(TextBuffer& buffer, const std::vector<Edit>& edits) {
         Append(merged, e);
     buffer.BeginTransaction();
     for (const Edit& e : merged) {
+        if (e.lineEndsOnly) {
+            // Ends that do not fit the text leave its own: the text itself is still right.
+            buffer.SetLineEnds(std::span<const LineEnd>(e.ends));
+            continue;
+        }
         if (!HasEnds(e) || !buffer.Replace(e.position, e.removed, e.inserted, e.ends))
             buffer.Replace(e.position, e.removed, e.inserted);
     }

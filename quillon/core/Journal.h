@@ -44,8 +44,14 @@ struct Edit {
     qsizetype removed = 0;
     QString inserted;
     std::vector<LineEnd> ends = {};
+    // Only the line ends changed: ends holds the end of every break of the text, in order, and
+    // the rest is empty.
+    bool lineEndsOnly = false;
     bool operator==(const Edit&) const = default;
 };
+
+// The line ends of the whole text, as an edit that sets them.
+Edit LineEndsOf(const TextBuffer& buffer);
 
 // What the change did to the buffer, read back from it with its line ends.
 Edit EditOf(const TextBuffer& buffer, const TextChange& change);

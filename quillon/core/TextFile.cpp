@@ -554,7 +554,7 @@ struct Candidate {
 };
 
 // The detector reads this much of a file at most: a huge file costs no more than a small one.
-constexpr qsizetype DetectionBytes = 256 * 1024;
+constexpr qsizetype DetectionBytes = 64 * 1024;
 
 // Below this many bytes outside ASCII a one-byte encoding named by the detector is a guess, not
 // a finding: any bytes decode in any of them, so nothing checks it.

@@ -117,14 +117,28 @@ private slots:
         TextFileFormat utf16 = TextFileFormat::NewDocument();
         utf16.encoding = TextEncoding::Utf16BE;
         utf16.bom = true;
+        Edit ends;
+        ends.lineEndsOnly = true;
+        ends.ends = {LineEnd::Cr, LineEnd::Paragraph};
         const QByteArray bytes = journal::Begin(h) + journal::EditRecord(kEdits[0]) +
                                  journal::FormatRecord(big5) + journal::FormatRecord(utf16) +
-                                 journal::EditRecord(kEdits[1]);
+                                 journal::EditRecord(kEdits[1]) + journal::EditRecord(ends);
         const journal::Contents c = journal::Parse(bytes);
         QCOMPARE(c.damage, QString());
         QVERIFY(c.header == h);
         QVERIFY(c.format == utf16);
-        QCOMPARE(c.edits.size(), std::size_t(2));
+        QCOMPARE(c.edits.size(), std::size_t(3));
+        QVERIFY(c.edits[2] == ends);
+        QCOMPARE(journal::EditRecordSize(ends), journal::EditRecord(ends).size());
+        // Replayed, the line ends change and nothing else; ends of another text are left out.
+        TextBuffer buffer;
+        buffer.SetText(u"a\nb"_s); // two breaks once the edits put one in
+        QVERIFY(journal::Replay(buffer, c.edits));
+        QCOMPARE(buffer.LineEnds(), ends.ends);
+        buffer.SetText(u"a\nb"_s);
+        const std::vector<LineEnd> own = buffer.LineEnds();
+        QVERIFY(journal::Replay(buffer, {ends}));
+        QCOMPARE(buffer.LineEnds(), own);
         const journal::Contents before = journal::Parse(old);
         QVERIFY(before.valid && !before.header.format && !before.format);
     }
