@@ -123,6 +123,15 @@ $client press "$app" 文件
 tree_has 'push button\|另存为\|showing.*' || fail "the press action did not open the File level"
 $client press "$app" 返回
 tree_has 'push button\|帮助\|showing.*' || fail "Back by its action"
+# The format read-out is a button: its action opens the encoding chooser, whose list is named;
+# by keys there, every line end becomes CR LF.
+$client press "$app" "编码与换行符:UTF-8 · LF"
+chooser=$(window_named "$app" "编码与换行符") || stop "no encoding chooser"
+tree_has 'list\|编码\|showing,focusable.*' || fail "the chooser's list: $(tree | grep -i list)"
+keys_to "$chooser" Tab Tab Tab Tab Return
+window_count_is "$app" 1 || fail "the chooser stayed"
+tree_has 'push button\|编码与换行符:UTF-8 · CRLF\|showing.*' ||
+  fail "the line ends did not change: $(tree | grep 编码与换行符)"
 words=$(printf '2\n8\n' | $client text "$app" 2>&1 | tr '\n' ' ')
 [ "$words" = "name|b.txt word|2|2|3|是 word|8|7|12|alpha " ] || fail "the text: $words"
 kill "$app"; wait "$app" 2>/dev/null; app=""
