@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -21,15 +20,22 @@
 #include <cstdio>
 #include <functional>
 
+#include <ctime>
 #include <iconv.h>
 
 namespace {
 
+// The processor time of this thread: the file is in the page cache, so this is the work itself,
+// and other programs running on the machine meanwhile do not count.
 double Seconds(const std::function<void()>& step) {
-    QElapsedTimer timer;
-    timer.start();
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    const double start = now();
     step();
-    return double(timer.nsecsElapsed()) / 1e9;
+    return now() - start;
 }
 
 QByteArray Encoded(const QString& text, const char* charset) {
@@ -79,8 +85,9 @@ int main(int argc, char** argv) {
         {"windows-1251", "WINDOWS-1251", TextEncoding::Other,
          QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n")},
     };
-    std::printf("Opening a %lld MB file, best of 5 taken in turns, in seconds:\n\n",
-                static_cast<long long>(mb));
+    std::printf(
+        "Opening a %lld MB file, best of 5 taken in turns, in seconds of processor time:\n\n",
+        static_cast<long long>(mb));
     std::printf("| encoding | guessed as | open, guessed | open, chosen | the guess adds |\n");
     std::printf("|---|---|---:|---:|---:|\n");
     for (const Case& c : cases) {
