@@ -51,7 +51,7 @@ int32_t GoURL(BVHWND owner, const char* url);
 void BInfoAbout(BVHWND parent, BVHICON icon, const char* title, const char* text);
 
 /* [8] Sets the opacity of a top-level window (0 transparent .. 255 opaque) where the window
- * system can; elsewhere, and for a child window, nothing changes. Always 0. */
+ * system can; elsewhere (on Wayland, say), and for a child window, nothing changes. Always 0. */
 int32_t BSetAlpha(BVHWND wnd, uint32_t alpha);
 
 #ifdef __cplusplus

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "QtBridge.h"
+
 #include "Application.h"
 
 #include <QApplication>
@@ -116,6 +118,7 @@ TModalResult ShowMessageBox(const QString& message, TMsgDlgType type,
             box.setEscapeButton(pb);
     }
     box.adjustSize();
+    bridge::BelongToOpener(&box);
     if (at) {
         // The frame counts: the box is placed, and must fit, frame and all.
         box.winId();

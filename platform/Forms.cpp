@@ -129,6 +129,7 @@ private:
     QPoint m_dragStart;
     QPoint m_lastPress;
     QRect m_startGeometry;
+    bool m_resizeRefused = false;
 };
 
 Qt::Edges FormWidget::EdgesAt(QPoint global, QWidget* target) const {
@@ -234,6 +235,16 @@ bool FormWidget::FrameMouse(QWidget* target, QMouseEvent* e) {
         const Qt::Edges edges = EdgesAt(global, target);
         if (e->button() != Qt::LeftButton || !edges)
             return false;
+        // The window system sizes the window where it can (on Wayland nothing else can); the
+        // smallest size the user may drag to is then its business, told before it starts. The
+        // designed size may lie below it: the window grows to it as the drag begins, as ours does.
+        if (QWindow* handle = windowHandle(); handle && !m_resizeRefused) {
+            if (handle->startSystemResize(edges)) {
+                setMinimumSize(minTrack.boundedTo(maximumSize()));
+                return true;
+            }
+            m_resizeRefused = true; // no window manager: ours from now on
+        }
         // Sized by us rather than the window manager: the minimum applies to the user's drag
         // only, so the designed size may start below it.
         m_drag = Drag::Size;
@@ -313,6 +324,10 @@ void TForm::SetThemedFrame() {
 void TForm::SetToolFrame() {
     Widget()->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     FW()->sizable = false;
+}
+
+bool WindowPositionsAreOurs() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void TForm::SetMinTrackSize(int width, int height) {
@@ -412,6 +427,7 @@ void TForm::BeginMoveDrag() {
 }
 
 void TForm::ShowForm() {
+    bridge::BelongToOpener(Widget());
     if (!m_shownOnce) {
         m_shownOnce = true;
         for (auto& f : BeforeShow)

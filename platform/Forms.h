@@ -19,6 +19,10 @@ using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
 class FormWidget;
 
+// Whether the window system lets a program place its windows (X11) or places them itself and
+// never tells where (Wayland): then only sizes are ours.
+bool WindowPositionsAreOurs();
+
 class TForm : public TWinControl {
 public:
     TForm();

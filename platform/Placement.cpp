@@ -68,10 +68,14 @@ void TFormPlacement::RestoreFormPlacement() {
     const int minHeight = std::max(std::min(m_minHeight, m_form.Height()), 1);
     const int width = StoredInt(ini, "Width", minWidth, MaxCoordinate);
     const int height = StoredInt(ini, "Height", minHeight, MaxCoordinate);
-    const TRect stored{left, top, left + width, top + height};
-    const TRect r = placement::BringOntoScreens(stored, MonitorWorkAreas());
     QWidget* w = WidgetAccess::Of(m_form);
-    w->setGeometry(bridge::ToQRect(r));
+    if (WindowPositionsAreOurs()) {
+        const TRect stored{left, top, left + width, top + height};
+        w->setGeometry(bridge::ToQRect(placement::BringOntoScreens(stored, MonitorWorkAreas())));
+    } else {
+        // The window system places the window; the size is still ours.
+        w->resize(width, height);
+    }
     if (ini.value("State").toInt() == 2)
         m_form.SetWindowState(TWindowState::wsMaximized);
 }
@@ -86,8 +90,12 @@ void TFormPlacement::SaveFormPlacement() {
     QDir().mkpath(QFileInfo(m_iniFile).absolutePath());
     QSettings ini(m_iniFile, QSettings::IniFormat);
     ini.beginGroup(m_section);
-    ini.setValue("Left", g.x());
-    ini.setValue("Top", g.y());
+    // Where the window system does not say where the window is, the position stored last
+    // (on X11, say) is kept for the next start there.
+    if (WindowPositionsAreOurs() || !ini.contains(QStringLiteral("Left"))) {
+        ini.setValue("Left", g.x());
+        ini.setValue("Top", g.y());
+    }
     ini.setValue("Width", g.width());
     ini.setValue("Height", g.height());
     ini.setValue("State", m_form.WindowState() == TWindowState::wsMaximized ? 2 : 0);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
+#include <QWidget>
+#include <QWindow>
 
 #include <vector>
 
@@ -281,6 +283,25 @@ int VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods) {
     default:
         return 0;
     }
+}
+
+void BelongToOpener(QWidget* w) {
+    if (!w->isWindow() || (w->windowFlags() & Qt::WindowType_Mask) == Qt::Window)
+        return;
+    w->winId(); // makes the window handle
+    QWindow* handle = w->windowHandle();
+    if (!handle || handle->transientParent())
+        return;
+    QWindow* opener = QGuiApplication::focusWindow();
+    if (!opener || opener == handle)
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != w && top->isVisible() && top->windowHandle() &&
+                (top->windowFlags() & Qt::WindowType_Mask) == Qt::Window) {
+                opener = top->windowHandle();
+                break;
+            }
+    if (opener && opener != handle)
+        handle->setTransientParent(opener);
 }
 
 } // namespace bridge

@@ -43,6 +43,10 @@ TTextArea::TTextArea(TWinControl* parent)
     auto* keys = new KeyFilter(this);
     keys->setParent(view);
     view->installEventFilter(keys);
+    view->menuRequested = [this] {
+        if (OnMenuRequest)
+            OnMenuRequest(this);
+    };
     view->textChanged = [this] {
         if (OnChange)
             OnChange(this);

@@ -71,6 +71,8 @@ public:
     // A click on a link detected in the text (web, mail and file addresses, drawn underlined):
     // the link's text and the button.
     std::function<void(const QString& link, TMouseButton button)> OnURLClick;
+    // A screen reader asked for the text's menu, as the menu key asks the window.
+    TNotifyEvent OnMenuRequest;
 
 protected:
     void Paint() override {}

@@ -38,6 +38,19 @@ public:
         return QAccessibleWidget::text(t);
     }
 
+    // The readers' "show menu" opens the text's menu, as the menu key does.
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << showMenuAction();
+    }
+    void doAction(const QString& name) override {
+        if (name != showMenuAction()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        if (View()->menuRequested)
+            View()->menuRequested();
+    }
+
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         s.editable = !View()->IsReadOnly();

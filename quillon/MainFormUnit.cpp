@@ -244,6 +244,7 @@ void TMainForm::ConnectEvents() {
     AreaTesto.OnMouseUp = [this](TObject*, TMouseButton b, TShiftState, int x, int y) {
         AreaTestoMouseUp(b, x, y);
     };
+    AreaTesto.OnMenuRequest = [this](TObject*) { ShowPopupAtCaret(); };
     AreaTesto.OnURLClick = [this](const QString& link, TMouseButton b) {
         AreaTestoURLClick(link, b);
     };

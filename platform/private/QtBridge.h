@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <Qt>
 
+class QWidget;
+
 namespace bridge {
 
 // Resolves system colours (negative values) through the application palette.
@@ -46,5 +48,10 @@ int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods);
 
 // Registers the substitutes for the design's face names; called once by the application object.
 void InstallFontSubstitutes();
+
+// A window of ours that is not the main one belongs to the window it was opened from, as a
+// dialog does: on Wayland that is what places it over that window rather than anywhere. Nothing
+// for main windows and for windows that already belong to one.
+void BelongToOpener(QWidget* w);
 
 } // namespace bridge

@@ -52,6 +52,8 @@ public:
     std::function<void(const QString& link, Qt::MouseButton button)> linkClicked;
     // After every change of the text.
     std::function<void()> textChanged;
+    // A screen reader asked for the text's menu (its "show menu" action).
+    std::function<void()> menuRequested;
 
     // For tests and the accessibility bridge: where the caret is drawn, in viewport coordinates.
     QRect CaretRect() const;

@@ -88,6 +88,29 @@ def text(pid):
     sys.exit("no multi-line text on the bus")
 
 
+def the_text(pid):
+    for node, _ in walk(application(pid)):
+        if node.get_role() == Atspi.Role.TEXT and \
+                node.get_state_set().contains(Atspi.StateType.MULTI_LINE):
+            return node
+    sys.exit("no multi-line text on the bus")
+
+
+def type_text(pid, offset, words):
+    """Puts words into the text at offset, as a reader's editing does."""
+    Atspi.EditableText.insert_text(the_text(pid), offset, words, len(words.encode("utf-8")))
+
+
+def act(pid, name, action):
+    """Runs the named action of the control named name ("" for the text)."""
+    node = the_text(pid) if name == "" else shown(pid, name)
+    for i in range(node.get_n_actions()):
+        if node.get_action_name(i) == action:
+            node.do_action(i)
+            return
+    sys.exit(f"{name or 'the text'} has no action {action}")
+
+
 def listen(out):
     sink = open(out, "a", buffering=1)
 
@@ -118,6 +141,10 @@ def main():
         place(int(sys.argv[2]), sys.argv[3])
     elif command == "text":
         text(int(sys.argv[2]))
+    elif command == "type":
+        type_text(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4])
+    elif command == "act":
+        act(int(sys.argv[2]), sys.argv[3], sys.argv[4])
     else:
         sys.exit(f"unknown command {command}")
 

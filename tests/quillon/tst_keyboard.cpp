@@ -358,6 +358,14 @@ private slots:
             QCOMPARE(a->text(QAccessible::Name), QString::fromUtf16(e.name));
         }
 
+        // The text's "show menu" opens the pop-up menu, as the menu key does.
+        QAccessibleInterface* text = Accessible(form->AreaTesto);
+        QVERIFY(text->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::showMenuAction()));
+        text->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        QVERIFY(form->POPMenu->IsShowing());
+        form->POPMenu->HideForm();
+
         // A notice in the top bar is a link to its whole message, a Tab stop while shown.
         form->ShowNotice(QStringLiteral("恢复文件无法写入!"), QStringLiteral("details"));
         QAccessibleInterface* notice = Accessible(form->NoticeLab);
