@@ -132,6 +132,13 @@ keys_to "$chooser" Tab Tab Tab Tab Return
 window_count_is "$app" 1 || fail "the chooser stayed"
 tree_has 'push button\|编码与换行符:UTF-8 · CRLF\|showing.*' ||
   fail "the line ends did not change: $(tree | grep 编码与换行符)"
+# Undone, the file's own line ends are back, and nothing is left unsaved for the next case.
+$client press "$app" 编辑
+tree_has 'push button\|撤销\|showing.*' || stop "no Edit level"
+$client press "$app" 撤销
+$client press "$app" 返回
+tree_has 'push button\|编码与换行符:UTF-8 · LF\|showing.*' ||
+  fail "undo did not bring the line ends back: $(tree | grep 编码与换行符)"
 words=$(printf '2\n8\n' | $client text "$app" 2>&1 | tr '\n' ' ')
 [ "$words" = "name|b.txt word|2|2|3|是 word|8|7|12|alpha " ] || fail "the text: $words"
 kill "$app"; wait "$app" 2>/dev/null; app=""
