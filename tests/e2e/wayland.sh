@@ -59,7 +59,10 @@ size_of() { $client place "$app" "$1" 2>/dev/null | sed -n 1p | cut -d' ' -f3,4;
 ini=$XDG_CONFIG_HOME/quillon.ini
 start() {
   "$exe" "$work/a.txt" & app=$!
-  tree_has "frame\|a.txt - $title\|showing.*" || stop "no window on the compositor: $(tree | head -3)"
+  # Up to thirty seconds: under a sanitizer the program is slow to come.
+  local shown=
+  for _ in $(seq 6); do tree_has "frame\|a.txt - $title\|showing.*" && shown=1 && break; done
+  [ -n "$shown" ] || stop "no window on the compositor: $(tree | head -3)"
   grep -q libqwayland /proc/"$app"/maps || stop "not a native Wayland client"
 }
 
