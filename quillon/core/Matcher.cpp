@@ -5,6 +5,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <optional>
 
 namespace search {
 
@@ -74,6 +75,24 @@ bool IsDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
+// Whether a word boundary lies between two ASCII units, where the word-break rules settle it
+// without the units around them: never inside a run of letters and digits, always between one
+// of them and a space, a line break or a sign that joins nothing. Empty where the rules look
+// further (. ' : , ; _ and " may join what stands either side) or a unit is not ASCII.
+std::optional<bool> AsciiBoundary(char16_t before, char16_t after) {
+    if (before > 0x7F || after > 0x7F)
+        return std::nullopt;
+    const auto word = [](char16_t u) {
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+    };
+    const auto joins = [](char16_t u) { return u == u'_' || QStringView(u".':,;\"").contains(u); };
+    if (word(before) && word(after))
+        return false;
+    if ((word(before) && !joins(after)) || (word(after) && !joins(before)))
+        return true;
+    return std::nullopt;
+}
+
 } // namespace
 
 QString BufferForm(QStringView text) {
@@ -113,6 +132,8 @@ bool Matcher::IsWholeWord(const TextBuffer& buffer, qsizetype pos, qsizetype len
     const auto boundary = [&](qsizetype at) {
         if (at <= 0 || at >= n)
             return true;
+        if (const std::optional<bool> known = AsciiBoundary(buffer.At(at - 1), buffer.At(at)))
+            return *known;
         const qsizetype from = std::max<qsizetype>(0, at - WordContext);
         const qsizetype to = std::min(n, at + WordContext);
         QTextBoundaryFinder finder(QTextBoundaryFinder::Word, buffer.Read(from, to - from));

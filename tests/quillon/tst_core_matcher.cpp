@@ -33,6 +33,7 @@ public:
         if (!o.matchCase)
             po |= QRegularExpression::CaseInsensitiveOption;
         m_re = QRegularExpression(m_needle, po);
+        m_words = QTextBoundaryFinder(QTextBoundaryFinder::Word, m_text);
     }
 
     // The first occurrence at or after `from`.
@@ -79,17 +80,17 @@ private:
     bool WholeWordIfAsked(qsizetype s, qsizetype n) const {
         if (!m_options.wholeWord)
             return true;
-        QTextBoundaryFinder f(QTextBoundaryFinder::Word, m_text);
-        f.setPosition(s);
-        const bool starts = f.isAtBoundary();
-        f.setPosition(s + n);
-        return starts && f.isAtBoundary();
+        m_words.setPosition(s);
+        const bool starts = m_words.isAtBoundary();
+        m_words.setPosition(s + n);
+        return starts && m_words.isAtBoundary();
     }
 
     QString m_text;
     QString m_needle;
     Options m_options;
     QRegularExpression m_re;
+    mutable QTextBoundaryFinder m_words;
 };
 
 std::vector<QPair<qsizetype, qsizetype>> AllOf(const Matcher& m, const TextBuffer& buffer) {
@@ -222,6 +223,36 @@ private slots:
         QCOMPARE(AllOf(matcher, buffer), expected);
         const Match last = matcher.Previous(buffer, buffer.Length());
         QCOMPARE(qMakePair(last.pos, last.length), expected.back());
+    }
+
+    // Whole words over a text of words joined and parted in every way the word-break rules
+    // know, each occurrence checked against the boundary finder run over the whole string.
+    void wholeWordsAsTheBoundaryFinderSays_data() {
+        QTest::addColumn<QString>("needle");
+        QTest::addRow("a word") << u"can"_s;
+        QTest::addRow("a number") << u"3"_s;
+        QTest::addRow("a letter") << u"t"_s;
+        QTest::addRow("a sign") << u"."_s;
+        QTest::addRow("an ideograph") << u"文"_s;
+    }
+    void wholeWordsAsTheBoundaryFinderSays() {
+        QFETCH(QString, needle);
+        std::mt19937 rng(11);
+        const QString pieces[] = {u"can"_s, u"'t"_s, u"3"_s, u".14"_s, u"_"_s,     u"t"_s,
+                                  u":"_s,   u","_s,  u";"_s, u"\""_s,  u" "_s,     u"\n"_s,
+                                  u"é"_s,   u"文"_s, u"!"_s, u"-"_s,   u"\u0301"_s};
+        QString text;
+        for (int i = 0; i < 20'000; ++i)
+            text += pieces[rng() % std::size(pieces)];
+        TextBuffer buffer;
+        buffer.SetText(text);
+        const Options words{false, true, false};
+        const Reference reference(text, needle, words);
+        std::vector<QPair<qsizetype, qsizetype>> expected;
+        for (auto m = reference.Next(0); m.first >= 0; m = reference.Next(m.first + m.second))
+            expected.push_back(m);
+        QVERIFY(!expected.empty());
+        QCOMPARE(AllOf(Matcher(needle, words), buffer), expected);
     }
 
     void replacementRules_data() {
