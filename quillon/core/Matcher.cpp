@@ -123,7 +123,9 @@ bool Matcher::Valid() const {
 QString Matcher::Error() const {
     if (!m_options.pattern || m_needle.isEmpty() || m_re.isValid())
         return {};
-    const qsizetype at = std::max<qsizetype>(0, m_re.patternErrorOffset() - LimitPrefix().size());
+    // PCRE points behind the last character for what is missing at the end ("ab(").
+    const qsizetype at = std::clamp<qsizetype>(m_re.patternErrorOffset() - LimitPrefix().size(), 0,
+                                               m_needle.size() - 1);
     return QStringLiteral("正则表达式有误（第 %1 个字符）：%2").arg(at + 1).arg(m_re.errorString());
 }
 

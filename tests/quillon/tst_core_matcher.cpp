@@ -337,8 +337,10 @@ private slots:
     void aPatternThatDoesNotCompileIsSaid() {
         const Matcher m(u"ab(c"_s, {false, false, true});
         QVERIFY(!m.Valid());
-        QVERIFY2(m.Error().contains(u"第 5 个字符"), qPrintable(m.Error()));
+        // At its last character, where the missing parenthesis was looked for.
+        QVERIFY2(m.Error().contains(u"第 4 个字符"), qPrintable(m.Error()));
         QVERIFY(m.Error().contains(u"missing closing parenthesis", Qt::CaseInsensitive));
+        QVERIFY(Matcher(u"a)b"_s, {false, false, true}).Error().contains(u"第 2 个字符"));
         TextBuffer buffer;
         buffer.SetText(u"ab(c"_s);
         QVERIFY(!m.Next(buffer, 0).Found());

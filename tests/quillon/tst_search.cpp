@@ -8,6 +8,7 @@
 #include "MainFormUnit.h"
 #include "ModalHelper.h"
 #include "ProgramFunction.h"
+#include "Progress.h"
 #include "Settings.h"
 #include "TestSupport.h"
 
@@ -293,6 +294,24 @@ private slots:
         Key(form->SRtts, Qt::Key_F3);
         QVERIFY(form->SRInfo.Caption().contains(told));
         QVERIFY(!form->AreaTesto.Modified());
+    }
+
+    // A pattern search that runs long shows the progress bar, and Cancel stops it: nothing is
+    // selected, no box is shown, the line says so.
+    void aLongPatternSearchCanBeCancelled() {
+        SetText(QStringLiteral("a b c d e f g h i j\n").repeated(1'000'000));
+        form->ShowSearchPanel();
+        Click(form->PatternToggle);
+        form->TTS.SetText(QStringLiteral("[a-j][^\\n]*z"));
+        const int delay = TProgress::Delay;
+        TProgress::Delay = 0;
+        PressOnNextModal(QStringLiteral("取消"));
+        Click(form->SearchButton);
+        TProgress::Delay = delay;
+        QCOMPARE(PendingAnswers(), 0);
+        QVERIFY(LastSeenDialog().labels.join(u' ').contains(QStringLiteral("正在查找")));
+        QCOMPARE(form->SearchInfo.Caption(), QStringLiteral("已取消"));
+        QCOMPARE(Selection(), qMakePair(0, 0));
     }
 
     void replaceWithAPatternUsesTheGroups() {
