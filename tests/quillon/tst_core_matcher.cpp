@@ -48,6 +48,13 @@ public:
         }
         return {-1, 0};
     }
+    // Every occurrence, as find next walks them from the start.
+    std::vector<QPair<qsizetype, qsizetype>> All() const {
+        std::vector<QPair<qsizetype, qsizetype>> all;
+        for (auto m = Next(0); m.first >= 0; m = Next(m.first + m.second))
+            all.push_back(m);
+        return all;
+    }
     // The last of the occurrences find next walks to from the start that ends by `before`.
     QPair<qsizetype, qsizetype> Previous(qsizetype before) const {
         QPair<qsizetype, qsizetype> last{-1, 0};
@@ -215,10 +222,7 @@ private slots:
         TextBuffer buffer;
         buffer.SetText(text);
         const Matcher matcher(pattern, {false, false, true});
-        const Reference reference(text, pattern, {false, false, true});
-        std::vector<QPair<qsizetype, qsizetype>> expected;
-        for (auto m = reference.Next(0); m.first >= 0; m = reference.Next(m.first + m.second))
-            expected.push_back(m);
+        const auto expected = Reference(text, pattern, {false, false, true}).All();
         QVERIFY(!expected.empty());
         QCOMPARE(AllOf(matcher, buffer), expected);
         const Match last = matcher.Previous(buffer, buffer.Length());
@@ -247,10 +251,7 @@ private slots:
         TextBuffer buffer;
         buffer.SetText(text);
         const Options words{false, true, false};
-        const Reference reference(text, needle, words);
-        std::vector<QPair<qsizetype, qsizetype>> expected;
-        for (auto m = reference.Next(0); m.first >= 0; m = reference.Next(m.first + m.second))
-            expected.push_back(m);
+        const auto expected = Reference(text, needle, words).All();
         QVERIFY(!expected.empty());
         QCOMPARE(AllOf(Matcher(needle, words), buffer), expected);
     }
