@@ -1,11 +1,12 @@
-// The text engine on its own, without a window: loading, saving, find next, replace all and its
-// undo on large generated files, each case in a child process of its own so that its peak
-// memory is its own. The machine's sed and cat run on the same files in the same run, as the
-// yardstick.
+// The text engine on its own, without a window: loading, saving, find next (plain and with the
+// panel's options), counting, replace all and its undo on large generated files, each case in a
+// child process of its own so that its peak memory is its own. The machine's sed (sed -E for
+// patterns), grep and cat run on the same files in the same run, as the yardstick.
 //
 //   build/bin/bench_textengine [folder]      (default: a temporary folder, removed afterwards)
 
 #include "BenchMemory.h"
+#include "Matcher.h"
 #include "SearchReplace.h"
 #include "TextBuffer.h"
 #include "TextFile.h"
@@ -19,8 +20,10 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -29,6 +32,8 @@
 #include <unistd.h>
 
 extern char** environ;
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -178,11 +183,12 @@ struct Row {
     Figure ours;
     double sed = -1;
     double cat = -1;
+    double grep = -1;
 };
 
 void Print(const std::vector<Row>& rows) {
-    std::printf("\n%-44s %9s %9s %9s %9s %8s  %s\n", "case", "ours s", "peak+ MB", "sed s", "cat s",
-                "ours/sed", "note");
+    std::printf("\n%-44s %9s %9s %9s %9s %9s %8s  %s\n", "case", "ours s", "peak+ MB", "sed s",
+                "grep s", "cat s", "ours/sed", "note");
     for (const Row& row : rows) {
         auto seconds = [](double s) {
             return s < 0 ? QByteArray("-") : QByteArray::number(s, 'f', 3);
@@ -190,12 +196,12 @@ void Print(const std::vector<Row>& rows) {
         const QByteArray ratio = row.sed > 0 && row.ours.seconds >= 0
                                      ? QByteArray::number(row.ours.seconds / row.sed, 'f', 2)
                                      : QByteArray("-");
-        std::printf("%-44s %9s %9s %9s %9s %8s  %s\n", qPrintable(row.what),
+        std::printf("%-44s %9s %9s %9s %9s %9s %8s  %s\n", qPrintable(row.what),
                     seconds(row.ours.seconds).constData(),
                     row.ours.peakMb < 0 ? "-"
                                         : QByteArray::number(row.ours.peakMb, 'f', 0).constData(),
-                    seconds(row.sed).constData(), seconds(row.cat).constData(), ratio.constData(),
-                    qPrintable(row.ours.note));
+                    seconds(row.sed).constData(), seconds(row.grep).constData(),
+                    seconds(row.cat).constData(), ratio.constData(), qPrintable(row.ours.note));
     }
 }
 
@@ -228,6 +234,14 @@ int main(int argc, char** argv) {
 
     auto sed = [&](const QString& path, const char* script) {
         return TimeCommand({"sed", "-e", script, QFile::encodeName(path)}, scratch);
+    };
+    auto sedE = [&](const QString& path, const char* script) {
+        return TimeCommand({"sed", "-E", "-e", script, QFile::encodeName(path)}, scratch);
+    };
+    auto grep = [&](const QString& path, std::vector<QByteArray> options) {
+        options.insert(options.begin(), "grep");
+        options.push_back(QFile::encodeName(path));
+        return TimeCommand(options, scratch);
     };
     auto cat = [&](const QString& path) {
         return TimeCommand({"cat", QFile::encodeName(path)}, scratch);
@@ -269,8 +283,63 @@ int main(int argc, char** argv) {
                       {}}});
         rows.push_back({"save 100 MB", f[0], sed(needle100, replaceScript), cat(needle100)});
         rows.push_back({"find next over 100 MB, only one at the end", f[1],
-                        sed(needle100, "/UniqueNeedle/q"), cat(needle100)});
+                        sed(needle100, "/UniqueNeedle/q"), cat(needle100),
+                        grep(needle100, {"-m1", "-i", "-F", "uniqueneedle"})});
         QFile::remove(copy);
+    }
+
+    // The panel's options over the same 100 MB: find next as the panel runs it, and the count,
+    // to its cap as the panel shows it and to the very end.
+    {
+        qsizetype counted = 0;
+        const auto find = [&](const char* name, QString needle, search::Options options) {
+            return Step{name,
+                        [&buffer, needle, options] {
+                            const search::Matcher m(needle, options);
+                            const search::Match hit = m.Next(buffer, 0);
+                            if (hit.pos != buffer.Length() - 12)
+                                std::fprintf(stderr, "%s: found at %lld\n", qPrintable(needle),
+                                             qlonglong(hit.pos));
+                        },
+                        {}};
+        };
+        const auto count = [&](const char* name, QString needle, search::Options options,
+                               qsizetype cap) {
+            return Step{name,
+                        [&buffer, &counted, needle, options, cap] {
+                            search::Counter counter(search::Matcher(needle, options), cap);
+                            while (!counter.Step(buffer, 1000)) {
+                            }
+                            counted = counter.Count();
+                        },
+                        [&counted] { return QStringLiteral("%1 counted").arg(counted); }};
+        };
+        const qsizetype all = std::numeric_limits<qsizetype>::max();
+        const std::vector<Figure> f = InChild(
+            [&] { LoadTextFile(needle100, buffer); },
+            {find("plain", u"uniqueneedle"_s, {}),
+             find("case", u"UniqueNeedle"_s, {true, false, false}),
+             find("word", u"uniqueneedle"_s, {false, true, false}),
+             find("pattern", u"Unique\\w+"_s, {false, false, true}),
+             count("cap", u"the"_s, {}, search::Counter::DefaultCap),
+             count("all", u"the"_s, {}, all), count("words", u"the"_s, {false, true, false}, all),
+             count("pattern", u"\\bthe\\b"_s, {false, false, true}, all)});
+        const double sedFind = sed(needle100, "/UniqueNeedle/q");
+        rows.push_back({"find next 100 MB, options, plain", f[0], sedFind, -1,
+                        grep(needle100, {"-m1", "-i", "-F", "uniqueneedle"})});
+        rows.push_back(
+            {"  match case", f[1], sedFind, -1, grep(needle100, {"-m1", "-F", "UniqueNeedle"})});
+        rows.push_back({"  whole word", f[2], sedFind, -1,
+                        grep(needle100, {"-m1", "-i", "-w", "-F", "uniqueneedle"})});
+        rows.push_back({"  pattern Unique\\w+", f[3], sedE(needle100, "/Unique\\w+/q"), -1,
+                        grep(needle100, {"-m1", "-E", "Unique\\w+"})});
+        const double grepCount = grep(needle100, {"-o", "-i", "-F", "the"});
+        rows.push_back({"count \"the\" in 100 MB, to 100000", f[4], -1, -1, grepCount});
+        rows.push_back({"  to the end", f[5], -1, -1, grepCount});
+        rows.push_back({"  whole words, to the end", f[6], -1, -1,
+                        grep(needle100, {"-o", "-i", "-w", "-F", "the"})});
+        rows.push_back({"  pattern \\bthe\\b, to the end", f[7], -1, -1,
+                        grep(needle100, {"-o", "-i", "-E", "\\bthe\\b"})});
     }
 
     // Replace all in the 10 MB file, and its undo.
@@ -295,11 +364,32 @@ int main(int argc, char** argv) {
         rows.push_back({QStringLiteral("  its undo"), f[1], sedTime, -1});
     }
 
+    // Replace all with a pattern in the 10 MB file: a pattern led by letters, and one led by a
+    // class, with groups in the replacement.
+    for (const auto& [pattern, replacement, script] :
+         {std::tuple{u"(al)pha"_s, u"\\1PHA"_s, "s/(al)pha/\\1PHA/g"},
+          std::tuple{u"\\b([0-9]+)\\b"_s, u"<\\1>"_s, "s/\\b([0-9]+)\\b/<\\1>/g"}}) {
+        search::BufferReplaceResult result;
+        const std::vector<Figure> f =
+            InChild([&] { LoadTextFile(alpha10, buffer); },
+                    {{"replace",
+                      [&, pattern, replacement] {
+                          result = search::ReplaceAll(
+                              buffer, search::Matcher(pattern, {false, false, true}), replacement,
+                              0, buffer.Length());
+                      },
+                      [&] { return QStringLiteral("%1 replaced").arg(result.count); }}});
+        rows.push_back({QStringLiteral("replace all, pattern %1").arg(pattern), f[0],
+                        sedE(alpha10, script), cat(alpha10)});
+    }
+
     QFile::remove(QFile::decodeName(scratch));
     Print(rows);
     std::printf("\npeak+ MB: resident memory the step added at its peak (VmHWM after, VmRSS "
                 "before, in a child process of its own). sed runs \"%s\" (find next: "
-                "\"/UniqueNeedle/q\"); cat copies the file; both write to a file.\n",
+                "\"/UniqueNeedle/q\"; patterns: sed -E with the same pattern); grep finds the "
+                "first line (-m1) or writes every occurrence (-o) for a count; cat copies the "
+                "file; all write to a file.\n",
                 replaceScript);
     return 0;
 }

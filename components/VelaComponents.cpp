@@ -1,5 +1,7 @@
 #include "VelaComponents.h"
 
+#include <algorithm>
+
 namespace {
 // Truncates toward zero, as C++ division does.
 constexpr int half(int x) {
@@ -117,6 +119,84 @@ void PaintVelaButton(TCanvas& target, int W, int H, TBStyle style, TColor C, con
     cv.Brush.Color = C;
     cv.Brush.Style = TBrushStyle::bsSolid;
     cv.TextOut(half(W - tw), half(H - th), S);
+    target.Draw(0, 0, image);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TVelaToggle
+
+TVelaToggle::TVelaToggle(TWinControl* owner) : TGraphicControl(owner) {
+    SetBounds(Left(), Top(), 60, 16);
+    SetColor(clBlack);
+    m_font.Color = clWhite;
+    SetAccessRole(TAccessRole::arToggle);
+}
+
+TVelaToggle::~TVelaToggle() = default;
+
+void TVelaToggle::SetCaption(const QString& caption) {
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    Invalidate();
+}
+
+void TVelaToggle::SetFont(const TFont& font) {
+    if (font == m_font)
+        return;
+    m_font = font;
+    Invalidate();
+}
+
+void TVelaToggle::SetBoxColor(TColor color) {
+    if (color == m_boxColor)
+        return;
+    m_boxColor = color;
+    Invalidate();
+}
+
+void TVelaToggle::SetOn(bool on) {
+    if (on == Checked())
+        return;
+    SetChecked(on);
+    Invalidate();
+}
+
+void TVelaToggle::Click() {
+    if (!Enabled())
+        return;
+    SetOn(!On());
+    TGraphicControl::Click();
+}
+
+void TVelaToggle::Paint() {
+    const int W = Width(), H = Height();
+    PaintVelaToggle(Canvas(), W, H, On(), m_boxColor, m_font, m_caption);
+    if (ShowsFocus())
+        PaintFocusMark(Canvas(), {0, 0, W, H}, m_font.Color);
+}
+
+void PaintVelaToggle(TCanvas& target, int W, int H, bool on, TColor box, const TFont& font,
+                     const QString& caption) {
+    TBitmap image(W, H);
+    TCanvas& cv = image.Canvas();
+    cv.Brush.Color = clBlack;
+    cv.Pen.Color = clBlack;
+    cv.Rectangle(0, 0, W + 1, H + 1);
+    // The square: an outline while off, filled while on, with a black inset so it reads as a
+    // lamp rather than a button.
+    const int side = std::min(H - 6, 10), top = half(H - side);
+    cv.Pen.Color = box;
+    cv.Pen.Width = 1;
+    cv.Brush.Color = clBlack;
+    cv.Rectangle(2, top, 2 + side, top + side);
+    if (on) {
+        cv.Brush.Color = box;
+        cv.Rectangle(4, top + 2, side, top + side - 2);
+    }
+    cv.Font = font;
+    cv.Brush.Style = TBrushStyle::bsClear;
+    cv.TextOut(side + 5, half(H - cv.TextHeight(caption)), caption);
     target.Draw(0, 0, image);
 }
 

@@ -71,10 +71,40 @@ protected:
     void Paint() override;
 };
 
+// A small switch with its caption: a square that is filled while on, the caption beside it.
+// Screen readers see a toggle with its state; a click, Space or Enter turns it over and then
+// raises OnClick.
+class TVelaToggle : public TGraphicControl {
+public:
+    explicit TVelaToggle(TWinControl* owner);
+    ~TVelaToggle() override;
+
+    QString Caption() const { return m_caption; }
+    void SetCaption(const QString& caption);
+    const TFont& Font() const { return m_font; }
+    void SetFont(const TFont& font);
+    // The square's colour; the caption's colour is the font's.
+    TColor BoxColor() const { return m_boxColor; }
+    void SetBoxColor(TColor color);
+    bool On() const { return Checked(); }
+    void SetOn(bool on);
+
+protected:
+    void Paint() override;
+    void Click() override;
+
+private:
+    QString m_caption;
+    TFont m_font;
+    TColor m_boxColor = 0xFF8000;
+};
+
 // The painting routines themselves, onto any canvas of W x H pixels, for the controls and tests.
 void PaintVelaButton(TCanvas& target, int W, int H, TBStyle style, TColor fill, const TFont& font,
                      const QString& caption);
 void PaintVelaJoiner(TCanvas& target, int W, int H, TJStyle style, TColor color);
 void PaintVelaRect(TCanvas& target, int W, int H, TColor color);
+void PaintVelaToggle(TCanvas& target, int W, int H, bool on, TColor box, const TFont& font,
+                     const QString& caption);
 // The keyboard focus's frame: a one-pixel outline of r.
 void PaintFocusMark(TCanvas& target, const TRect& r, TColor color);

@@ -170,6 +170,16 @@ void TTextArea::SetFont(const TFont& font) {
     Editor()->SetTextFont(bridge::ToQFont(font));
 }
 
+void TTextArea::SetMarks(MarkFinder finder, TColor color) {
+    Editor()->markFinder = std::move(finder);
+    Editor()->markColor = bridge::ToQColor(color);
+    Editor()->RefreshMarks();
+}
+
+void TTextArea::RefreshMarks() {
+    Editor()->RefreshMarks();
+}
+
 void TTextArea::SetWordWrap(bool wrap) {
     m_wordWrap = wrap;
     Editor()->SetWordWrap(wrap);

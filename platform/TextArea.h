@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class TextBuffer;
 class TextView;
@@ -65,6 +67,15 @@ public:
     // Wrapping off: no wrapping, both scroll bars as needed.
     bool WordWrap() const { return m_wordWrap; }
     void SetWordWrap(bool wrap);
+
+    // Marks ranges of the text on screen on a colour of their own, under the selection: finder
+    // is asked for the (position, length) pairs, in order, of the text from `from` to `to` on
+    // screen, and asked again when that text or the document changes, or on RefreshMarks. An
+    // empty finder marks nothing.
+    using MarkFinder =
+        std::function<std::vector<std::pair<qsizetype, qsizetype>>(qsizetype from, qsizetype to)>;
+    void SetMarks(MarkFinder finder, TColor color);
+    void RefreshMarks();
 
     TNotifyEvent OnChange;
     TKeyEvent OnKeyUp;

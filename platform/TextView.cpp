@@ -327,6 +327,19 @@ QList<QTextLayout::FormatRange> TextView::Decorations(qsizetype start, qsizetype
             ranges << link;
         }
     }
+    // Under the selection, which is drawn after them.
+    const auto firstMark =
+        std::lower_bound(m_marks.begin(), m_marks.end(), start, [](const auto& mark, qsizetype at) {
+            return mark.first + mark.second <= at;
+        });
+    for (auto mark = firstMark; mark != m_marks.end() && mark->first < start + length; ++mark) {
+        QTextLayout::FormatRange range;
+        range.start = int(std::max<qsizetype>(mark->first - start, 0));
+        range.length =
+            int(std::min(mark->first + mark->second, start + length) - start) - range.start;
+        range.format.setBackground(markColor);
+        ranges << range;
+    }
     const qsizetype from = std::max(SelectionStart(), start);
     const qsizetype to = std::min(SelectionEnd(), start + length);
     if (from < to) {
@@ -340,7 +353,29 @@ QList<QTextLayout::FormatRange> TextView::Decorations(qsizetype start, qsizetype
     return ranges;
 }
 
+void TextView::RefreshMarks() {
+    m_marksRange = {-1, -1};
+    m_marks.clear();
+    viewport()->update();
+}
+
+// Asked once for the text on screen, and again only when that text or the document changes.
+void TextView::FindMarks() {
+    if (!markFinder) {
+        m_marks.clear();
+        return;
+    }
+    const std::pair range{PositionAt(QPoint(0, 0)),
+                          PositionAt(QPoint(viewport()->width(), viewport()->height()))};
+    if (range == m_marksRange && m_marksRevision == m_buffer.Revision())
+        return;
+    m_marksRange = range;
+    m_marksRevision = m_buffer.Revision();
+    m_marks = markFinder(range.first, range.second);
+}
+
 void TextView::paintEvent(QPaintEvent* event) {
+    FindMarks();
     QPainter p(viewport());
     const QRect clip = event->rect();
     p.fillRect(clip, palette().color(QPalette::Base));

@@ -71,6 +71,7 @@ inline constexpr int Escape = 0x1B;
 inline constexpr int End = 0x23;
 inline constexpr int Home = 0x24;
 inline constexpr int Apps = 0x5D; // the menu key
+inline constexpr int F3 = 0x72;
 inline constexpr int F6 = 0x75;
 inline constexpr int F10 = 0x79;
 } // namespace vk

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -42,6 +43,14 @@ void PlaceJoiner(TVelaJoiner& j, int left, int top, TJStyle style) {
 void SetBarColor(TShape& bar, TColor c) {
     bar.SetBrushColor(c);
     bar.SetPenColor(c);
+}
+
+// A theme colour dark enough for white text on it; a system colour stays as it is.
+TColor Dimmed(TColor c) {
+    if (c & 0x80000000u)
+        return c;
+    const auto part = [c](int shift) { return ((TColor(c) >> shift & 0xFF) * 9 / 20) << shift; };
+    return part(0) | part(8) | part(16);
 }
 
 } // namespace
@@ -218,6 +227,32 @@ void TMainForm::BuildSearchPages() {
     button(SRReplace, 312, 23, u"替换");
     button(SRReplaceAll, 224, 61, u"全部替换");
     button(SRClose, 312, 61, u"关闭");
+
+    // Beyond the design. The line: count, brief words and what stopped a search.
+    for (TLabel* info : {&SearchInfo, &SRInfo}) {
+        info->SetTransparent(true);
+        info->SetFont(SongTi(12, 0x00FFC000));
+        info->SetLeft(64);
+    }
+    SearchInfo.SetTop(10);
+    SRInfo.SetTop(6);
+    // The options in a column right of the controls, short captions that fit there at the
+    // window's first width; screen readers hear the options' full names.
+    const auto toggle = [](TVelaToggle& t, int left, int top, const char16_t* caption,
+                           const char16_t* name) {
+        t.SetFont(SongTi(12, clWhite));
+        t.SetCaption(QString::fromUtf16(caption));
+        t.SetAccessName(QString::fromUtf16(name));
+        t.SetBounds(left, top, 52, 18);
+    };
+    for (auto [page, left, top] : {std::tuple{0, 208, 30}, std::tuple{1, 398, 24}}) {
+        TVelaToggle* const t[] = {page ? &SRCaseToggle : &CaseToggle,
+                                  page ? &SRWordToggle : &WordToggle,
+                                  page ? &SRPatternToggle : &PatternToggle};
+        toggle(*t[0], left, top, u"大小写", u"区分大小写");
+        toggle(*t[1], left, top + 20, u"全字", u"全字匹配");
+        toggle(*t[2], left, top + 40, u"正则", u"正则表达式");
+    }
 }
 
 void TMainForm::ConnectEvents() {
@@ -266,8 +301,18 @@ void TMainForm::ConnectEvents() {
         {&SRClose, &TMainForm::SRCloseClick}};
     for (auto [button, h] : panelButtons)
         button->OnClick = [this, h = h](TObject*) { (this->*h)(); };
-    TTS.OnChange = [this](TObject*) { TTSChange(); };
-    SRtts.OnChange = [this](TObject*) { TTSChange(); };
+    TTS.OnChange = [this](TObject*) {
+        TTSChange();
+        Finder.SetSearchText(TTS.Text());
+    };
+    SRtts.OnChange = [this](TObject*) {
+        TTSChange();
+        Finder.SetSearchText(SRtts.Text());
+    };
+    for (const OptionToggles& o : FindOptionToggles())
+        for (TVelaToggle* t : o.toggles)
+            t->OnClick = [this, o, t](TObject*) { FindToggleClick(*o.option, *t); };
+    Finder.OnInfoChange = [this] { ShowFindInfo(); };
 
     static constexpr Handler kClicks[] = {
         &TMainForm::VelaButton1Click, &TMainForm::VelaButton2Click, &TMainForm::VelaButton3Click,
@@ -305,6 +350,14 @@ void TMainForm::ApplyTheme() {
                   {&SearchButton, &SearchCloseBut, &SRSearch, &SRReplace, &SRReplaceAll, &SRClose});
     for (TVelaButton* b : themed)
         ApplyButtonTheme(*b);
+    for (const OptionToggles& o : FindOptionToggles())
+        for (TVelaToggle* t : o.toggles) {
+            t->SetBoxColor(ButtonHighlightColor);
+            TFont f = t->Font();
+            f.Color = ButtonTextColor;
+            t->SetFont(f);
+        }
+    Finder.SetMarkColor(Dimmed(InterfaceColor2));
 
     TFont editor;
     editor.Name = EditorFont;
@@ -344,6 +397,7 @@ void TMainForm::FormCreate() {
     AreaTesto.SetModified(false);
     LayoutFrame();
     Application()->Guarded([] { LoadSettings(); });
+    ShowFindOptions();
     AreaTesto.SetModified(false);
     AreaTesto.SetWordWrap(WrapText);
     DrawInfoAreas(InfoArea1, InfoArea2);
@@ -485,9 +539,11 @@ void TMainForm::FormKeyDown(uint16_t& key, TShiftState shift) {
         key = 0;
 }
 
-// The keys the design leaves free: F6 between the parts of the window, the menu key and
-// Shift+F10 for the pop-up menu, Enter in the bottom panel's fields and Escape to close it.
+// The keys the design leaves free: the find keys, F6 between the parts of the window, the menu
+// key and Shift+F10 for the pop-up menu, Enter in the bottom panel's fields and Escape to close it.
 bool TMainForm::HandleNavigationKey(uint16_t key, TShiftState held) {
+    if (HandleFindKey(key, held))
+        return true;
     if (key == vk::F6 && (held == 0 || held == ssShift)) {
         FocusNextPart(held == 0);
         return true;
@@ -513,15 +569,36 @@ bool TMainForm::HandleNavigationKey(uint16_t key, TShiftState held) {
     }
     if (key != vk::Return)
         return false;
-    if (TTS.Focused())
-        SearchButtonClick();
-    else if (SRtts.Focused())
-        SRSearchClick();
-    else if (ttr.Focused())
+    if (ttr.Focused())
         SRReplaceClick();
     else
         return false; // a focused button presses itself
     return true;
+}
+
+bool TMainForm::HandleFindKey(uint16_t key, TShiftState held) {
+    const bool open = DialogContainer.Visible();
+    if (held == ssAlt) {
+        if (!open)
+            return false;
+        // The option's toggle on the page shown, pressed as a click presses it.
+        const bool replacePage = Botarea.ActivePage() == &SearchReplaceTab;
+        const auto options = FindOptionToggles();
+        for (std::size_t i = 0; i < options.size(); ++i)
+            if (key == "CWX"[i]) {
+                options[i].toggles[replacePage ? 1 : 0]->Press();
+                return true;
+            }
+        return false;
+    }
+    if (held != 0 && held != ssShift)
+        return false;
+    // The direction is the key's: Shift goes back.
+    if (key == vk::F3 || (key == vk::Return && open && (TTS.Focused() || SRtts.Focused()))) {
+        FindByKey(held == 0);
+        return true;
+    }
+    return false;
 }
 
 void TMainForm::FocusNextPart(bool forward) {
@@ -625,6 +702,7 @@ void TMainForm::ShowPanelPage(TTabSheet& page, TEdit& searchText) {
     SearchTextChanged = false;
     Botarea.SetActivePage(&page);
     ShowDialogContainer(true);
+    Finder.SetSearchText(searchText.Text());
     // Ready to type the text to find, or to take the one shown with Enter.
     searchText.SetFocus();
     searchText.SelectAll();
@@ -654,15 +732,62 @@ void TMainForm::InformBelowWindow(const QString& message) {
 }
 
 void TMainForm::FindNext(const QString& text) {
+    // A pattern that does not compile is told on the panel's line, and nothing runs.
+    const search::Matcher matcher = TFinder::MatcherFor(text);
+    if (!Finder.Usable(matcher))
+        return;
     const int start = SearchStart();
-    const TextBuffer& buffer = AreaTesto.Buffer();
-    const qsizetype p = buffer.Find(text, start, buffer.Length());
-    if (p < 0) {
+    search::Match found;
+    if (!Finder.Guarded(QStringLiteral("正在查找"), [&](const search::Progress& progress) {
+            found = matcher.Next(AreaTesto.Buffer(), start, progress);
+        }))
+        return;
+    if (!found.Found()) {
         InformBelowWindow(QStringLiteral("未发现搜索的字串!"));
         return;
     }
     AreaTesto.SetFocus();
-    AreaTesto.Select(int(p), static_cast<int>(text.size()));
+    AreaTesto.Select(int(found.pos), int(found.length));
+}
+
+void TMainForm::FindByKey(bool forward) {
+    const bool open = DialogContainer.Visible();
+    const QString text = !open                                       ? Finder.SearchText()
+                         : Botarea.ActivePage() == &SearchReplaceTab ? SRtts.Text()
+                                                                     : TTS.Text();
+    // Nothing looked for yet: the panel, to type it.
+    if (!open && text.isEmpty()) {
+        ShowSearchPanel();
+        return;
+    }
+    // A search like any other: an edit of the field before it has been taken into account.
+    SearchTextChanged = false;
+    if (Finder.FindFromSelection(text, forward) == TFinder::Outcome::NotFound)
+        InformBelowWindow(QStringLiteral("未发现搜索的字串!"));
+}
+
+std::array<TMainForm::OptionToggles, 3> TMainForm::FindOptionToggles() {
+    return {{{&FindMatchCase, {&CaseToggle, &SRCaseToggle}},
+             {&FindWholeWord, {&WordToggle, &SRWordToggle}},
+             {&FindPattern, {&PatternToggle, &SRPatternToggle}}}};
+}
+
+void TMainForm::ShowFindOptions() {
+    for (const OptionToggles& o : FindOptionToggles())
+        for (TVelaToggle* t : o.toggles)
+            t->SetOn(*o.option);
+}
+
+void TMainForm::FindToggleClick(bool& option, const TVelaToggle& toggle) {
+    option = toggle.On();
+    ShowFindOptions();
+    Finder.OptionsChanged();
+}
+
+void TMainForm::ShowFindInfo() {
+    const QString info = Finder.Info();
+    SearchInfo.SetCaption(info);
+    SRInfo.SetCaption(info);
 }
 
 void TMainForm::SearchButtonClick() {
@@ -673,20 +798,25 @@ void TMainForm::SRSearchClick() {
 }
 
 void TMainForm::SRReplaceClick() {
-    AreaTesto.SetSelText(ttr.Text());
+    AreaTesto.SetSelText(Finder.ReplacementForSelection(SRtts.Text(), ttr.Text()));
     // As a click on the first slot: at the search level that is "查找", so after a replacement
     // the panel turns to the search page to find the next one.
     RunMenuCommand(1);
 }
 
 void TMainForm::SRReplaceAllClick() {
+    const search::Matcher matcher = TFinder::MatcherFor(SRtts.Text());
+    if (!Finder.Usable(matcher))
+        return;
     const int start = SearchStart();
     TextBuffer& buffer = AreaTesto.Buffer();
     // One undoable step, however many replacements; a cancel while searching changes nothing.
-    TProgress progress(QStringLiteral("正在全部替换"), true);
-    const search::BufferReplaceResult r =
-        search::ReplaceAll(buffer, SRtts.Text(), ttr.Text(), start, buffer.Length() - start,
-                           [&progress](qint64 done, qint64 total) { progress.Step(done, total); });
+    search::BufferReplaceResult r;
+    if (!Finder.Guarded(QStringLiteral("正在全部替换"), [&](const search::Progress& progress) {
+            r = search::ReplaceAll(buffer, matcher, ttr.Text(), start, buffer.Length() - start,
+                                   progress);
+        }))
+        return;
     if (r.count > 0) {
         AreaTesto.SetFocus();
         AreaTesto.SetSelStart(int(r.caret));
@@ -763,6 +893,7 @@ void TMainForm::RunMenuCommand(int slot) {
 
 void TMainForm::ShowDialogContainer(bool open) {
     ::ShowDialogContainer(DialogContainer, Menu, open);
+    Finder.SetActive(open);
 }
 
 void TMainForm::ShowDocumentName(const QString& name) {

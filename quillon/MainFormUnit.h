@@ -9,6 +9,7 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "Edit.h"
+#include "FindUnit.h"
 #include "Forms.h"
 #include "InternalProc.h"
 #include "MenuTable.h"
@@ -17,6 +18,7 @@
 #include "TextArea.h"
 #include "VelaComponents.h"
 
+#include <array>
 #include <memory>
 
 class TAboutForm;
@@ -64,6 +66,12 @@ public:
     TEdit TTS{&SearchTab};
     TVelaButton SearchButton{&SearchTab};
     TVelaButton SearchCloseBut{&SearchTab};
+    // Beyond the design, in each page's free space: the line that tells the count and what the
+    // search met, right of the find field's label, and the options, right of the controls.
+    TLabel SearchInfo{&SearchTab};
+    TVelaToggle CaseToggle{&SearchTab};
+    TVelaToggle WordToggle{&SearchTab};
+    TVelaToggle PatternToggle{&SearchTab};
     TTabSheet SearchReplaceTab{&Botarea};
     TLabel Label11{&SearchReplaceTab};
     TEdit SRtts{&SearchReplaceTab};
@@ -73,6 +81,10 @@ public:
     TVelaButton SRReplace{&SearchReplaceTab};
     TVelaButton SRReplaceAll{&SearchReplaceTab};
     TVelaButton SRClose{&SearchReplaceTab};
+    TLabel SRInfo{&SearchReplaceTab};
+    TVelaToggle SRCaseToggle{&SearchReplaceTab};
+    TVelaToggle SRWordToggle{&SearchReplaceTab};
+    TVelaToggle SRPatternToggle{&SearchReplaceTab};
 
     // ---- Lower frame
     TPanel Panel2{this};
@@ -106,6 +118,8 @@ public:
 
     // ---- State
     TDocument Document{AreaTesto, FileApri, FileSalva};
+    // The options, both directions, the count and the marks of the search panel.
+    TFinder Finder{AreaTesto};
     TPanelMenu Menu;
     // Made after the window itself, in this order; they live as long as it does.
     std::unique_ptr<TPOPMenu> POPMenu;
@@ -155,6 +169,9 @@ public:
     void FormDeactivate();
     void HandleCtrlShortcut(uint16_t key);
     bool HandleNavigationKey(uint16_t key, TShiftState held);
+    // F3 and Shift+F3, Enter and Shift+Enter in a find field, and Alt+C, Alt+W, Alt+X for the
+    // panel's options.
+    bool HandleFindKey(uint16_t key, TShiftState held);
     // F6 and Shift+F6: the focus to the next or previous part of the window.
     void FocusNextPart(bool forward);
     // The menu key and Shift+F10: the pop-up edit menu at the caret, with the keyboard in it.
@@ -177,6 +194,12 @@ public:
     void SRReplaceAllClick();
     void SRCloseClick();
     void TTSChange();
+    // Find next or previous from the selection, round the ends, with the page's search text
+    // (the last one when the panel is closed).
+    void FindByKey(bool forward);
+    // An option's toggle was turned over, on either page.
+    void FindToggleClick(bool& option, const TVelaToggle& toggle);
+    void ShowFindInfo();
 
     // Menu column.
     void VelaButton1Click();
@@ -197,6 +220,13 @@ private:
     // Where the next search starts: behind the selection, or at the top.
     int SearchStart();
     void FindNext(const QString& text);
+    // The toggles of an option on both pages, for each option in the settings.
+    struct OptionToggles {
+        bool* option;
+        TVelaToggle* toggles[2];
+    };
+    std::array<OptionToggles, 3> FindOptionToggles();
+    void ShowFindOptions();
     void ShowPanelPage(TTabSheet& page, TEdit& searchText);
     void InformBelowWindow(const QString& message);
     void ConnectEvents();

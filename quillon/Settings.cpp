@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -43,8 +44,16 @@ TColor InterfaceColor2;
 TColor ButtonNormalColor;
 TColor ButtonHighlightColor;
 TColor ButtonTextColor;
+bool FindMatchCase;
+bool FindWholeWord;
+bool FindPattern;
 
 namespace {
+
+// The search panel's options and their values; a missing value leaves the option off.
+const std::pair<bool*, const char*> FindOptions[] = {{&FindMatchCase, "FindMatchCase"},
+                                                     {&FindWholeWord, "FindWholeWord"},
+                                                     {&FindPattern, "FindPattern"}};
 
 // "Colors" holds the five theme colours in this order, 4 bytes each, little-endian.
 TColor* const ThemeColors[] = {&InterfaceColor1, &InterfaceColor2, &ButtonNormalColor,
@@ -65,6 +74,7 @@ void ResetSettingsToDefaults() {
     ButtonNormalColor = DefaultButtonNormalColor;
     ButtonHighlightColor = DefaultButtonHighlightColor;
     ButtonTextColor = DefaultButtonTextColor;
+    FindMatchCase = FindWholeWord = FindPattern = false;
 }
 
 namespace {
@@ -125,6 +135,11 @@ void LoadSettings() {
             for (int i = 0; (i + 1) * ColorSize <= size; ++i)
                 *ThemeColors[i] = qFromLittleEndian<TColor>(bytes + i * ColorSize);
         });
+    for (const auto& [option, name] : FindOptions)
+        if (reg.ValueExists(QString::fromLatin1(name)))
+            read([&, option = option, name = name] {
+                *option = reg.ReadBool(QString::fromLatin1(name));
+            });
     reg.CloseKey();
     reg.EndUpdate(); // nothing changed: writes nothing
     if (firstError)
@@ -148,6 +163,8 @@ void SaveSettings() {
     for (int i = 0; i < static_cast<int>(std::size(ThemeColors)); ++i)
         qToLittleEndian<TColor>(*ThemeColors[i], bytes + i * ColorSize);
     reg.WriteBinaryData(QStringLiteral("Colors"), bytes, ColorsSize);
+    for (const auto& [option, name] : FindOptions)
+        reg.WriteBool(QString::fromLatin1(name), *option);
     reg.CloseKey();
     reg.EndUpdate();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The settings of the editor: two switches, the editor font and the five theme colours. They live
+// The settings of the editor: two switches, the editor font, the five theme colours and the
+// search panel's options. They live
 // in these module variables from process start, are read from the per-user registry when the main
 // window is created and written back when it closes.
 
@@ -19,6 +20,10 @@ extern TColor InterfaceColor2;
 extern TColor ButtonNormalColor;
 extern TColor ButtonHighlightColor;
 extern TColor ButtonTextColor;
+// The search panel's options, off by default (the designed search): stored beside the rest.
+extern bool FindMatchCase;
+extern bool FindWholeWord;
+extern bool FindPattern;
 
 class TVelaButton;
 
@@ -35,6 +40,6 @@ void ResetSettingsToDefaults();
 // default; the first such error is thrown once every other value has been read.
 void LoadSettings();
 
-// Write the six values in one write of the registry; a failed write is thrown as the first
+// Write the values in one write of the registry; a failed write is thrown as the first
 // value's failure and leaves the stored file as it was.
 void SaveSettings();

@@ -13,10 +13,12 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QColor>
 #include <QFont>
 #include <QString>
 #include <QTextLayout>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -54,6 +56,13 @@ public:
     std::function<void()> textChanged;
     // A screen reader asked for the text's menu (its "show menu" action).
     std::function<void()> menuRequested;
+    // Ranges to mark in the text on screen, as (position, length) pairs in order, asked for the
+    // text from `from` to `to`; drawn on markColor behind the text, under the selection.
+    std::function<std::vector<std::pair<qsizetype, qsizetype>>(qsizetype from, qsizetype to)>
+        markFinder;
+    QColor markColor;
+    // The marks are asked for again at the next paint.
+    void RefreshMarks();
 
     // For tests and the accessibility bridge: where the caret is drawn, in viewport coordinates.
     QRect CaretRect() const;
@@ -109,6 +118,7 @@ private:
                                             qsizetype preeditAt = -1) const;
     QList<QTextLayout::FormatRange> Decorations(qsizetype start, qsizetype length,
                                                 QStringView text) const;
+    void FindMarks();
 
     // Scrolling
     void SetTop(Row top);
@@ -171,4 +181,8 @@ private:
     QString m_pressLink;
     bool m_settingScroll = false;
     bool m_scrollPending = false;
+    // The marks of the text last on screen, and for which text and revision they were found.
+    std::vector<std::pair<qsizetype, qsizetype>> m_marks;
+    std::pair<qsizetype, qsizetype> m_marksRange{-1, -1};
+    std::uint64_t m_marksRevision = 0;
 };

@@ -11,8 +11,10 @@ namespace search {
 namespace {
 
 // Case folding as Qt's case-insensitive search does it: by code point, so the low half of a
-// surrogate pair folds together with the high half before it.
-char16_t Fold(char16_t unit, char16_t previous) {
+// surrogate pair folds together with the high half before it. Matching case, nothing folds.
+char16_t Fold(char16_t unit, char16_t previous, Qt::CaseSensitivity cs) {
+    if (cs == Qt::CaseSensitive)
+        return unit;
     if (QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(previous))
         return QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(previous, unit)));
     if (QChar::isSurrogate(unit))
@@ -47,15 +49,15 @@ public:
     };
 
     Planner(Original original, QStringView needle, QStringView replacement, qsizetype start,
-            qsizetype end)
+            qsizetype end, Qt::CaseSensitivity cs)
         : m_original(std::move(original)), m_replacement(replacement), m_n(needle.size()),
-          m_start(start), m_end(end), m_in(start), m_out(start), m_windowStart(start) {
-        m_cascade = !replacement.contains(needle, Qt::CaseInsensitive);
+          m_start(start), m_end(end), m_cs(cs), m_in(start), m_out(start), m_windowStart(start) {
+        m_cascade = !replacement.contains(needle, cs);
         m_onlyWithOriginal = replacement.size() >= m_n;
         m_folded.resize(std::size_t(m_n));
         for (qsizetype i = 0; i < m_n; ++i)
             m_folded[std::size_t(i)] =
-                Fold(needle[i].unicode(), i > 0 ? needle[i - 1].unicode() : u'\0');
+                Fold(needle[i].unicode(), i > 0 ? needle[i - 1].unicode() : u'\0', cs);
         // fail[i]: the longest proper prefix of needle[0..i] that is also its suffix.
         m_fail.assign(std::size_t(m_n), 0);
         for (std::size_t i = 1, k = 0; i < m_folded.size(); ++i) {
@@ -116,7 +118,7 @@ public:
 private:
     // Feeds one unit to the automaton; true when the needle ends with it.
     bool Advance(char16_t c) {
-        const char16_t f = Fold(c, m_last);
+        const char16_t f = Fold(c, m_last, m_cs);
         m_last = c;
         while (m_state > 0 && m_folded[m_state] != f)
             m_state = m_fail[m_state - 1];
@@ -255,6 +257,7 @@ private:
     qsizetype m_n;
     qsizetype m_start;
     qsizetype m_end;
+    Qt::CaseSensitivity m_cs;
     bool m_cascade = true;
     bool m_onlyWithOriginal = false;
     std::vector<char16_t> m_folded;
@@ -275,15 +278,6 @@ private:
     qsizetype m_count = 0;
     qsizetype m_caret = -1;
 };
-
-// A line break is one unit in the buffer, '\n', whatever it was typed as.
-QString BufferForm(QStringView text) {
-    QString out = text.toString();
-    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    out.replace(u'\r', u'\n');
-    out.replace(QChar::ParagraphSeparator, u'\n');
-    return out;
-}
 
 } // namespace
 
@@ -311,7 +305,7 @@ ReplaceAllResult ReplaceAll(QString text, const QString& needle, const QString& 
                   [&](qsizetype pos, qsizetype n, std::u16string& out) {
                       out.append(all.utf16() + pos, std::size_t(n));
                   }},
-                 needle, replacement, start, end);
+                 needle, replacement, start, end, Qt::CaseInsensitive);
     plan.Run();
 
     const auto& edits = plan.Edits();
@@ -331,9 +325,11 @@ ReplaceAllResult ReplaceAll(QString text, const QString& needle, const QString& 
     return result;
 }
 
-BufferReplaceResult ReplaceAll(TextBuffer& buffer, QStringView needle, QStringView replacement,
-                               qsizetype start, qsizetype length,
-                               const std::function<void(qint64 done, qint64 total)>& progress) {
+namespace {
+
+BufferReplaceResult PlannedReplaceAll(TextBuffer& buffer, QStringView needle,
+                                      QStringView replacement, qsizetype start, qsizetype length,
+                                      Qt::CaseSensitivity cs, const Progress& progress) {
     BufferReplaceResult result;
     if (start < 0 || start > buffer.Length())
         return result;
@@ -343,14 +339,14 @@ BufferReplaceResult ReplaceAll(TextBuffer& buffer, QStringView needle, QStringVi
     Planner plan({[&](qsizetype from, qsizetype to) {
                       if (progress)
                           progress(from - start, end - start);
-                      return buffer.Find(s, from, to, Qt::CaseInsensitive);
+                      return buffer.Find(s, from, to, cs);
                   },
                   [&](qsizetype pos, qsizetype n, std::u16string& out) {
                       buffer.ForEachSegment(pos, n, [&out](QStringView view) {
                           out.append(view.utf16(), std::size_t(view.size()));
                       });
                   }},
-                 s, r, start, end);
+                 s, r, start, end, cs);
     plan.Run();
 
     // All at once, in one pass over the text.
@@ -368,6 +364,59 @@ BufferReplaceResult ReplaceAll(TextBuffer& buffer, QStringView needle, QStringVi
     result.caret = std::min(plan.Caret(), buffer.Length());
     result.firstChange = edits.empty() ? 0 : edits.front().from;
     return result;
+}
+
+// One pass, left to right: each occurrence is found behind the one before in the text as it was,
+// and what a replacement puts in is never searched again.
+BufferReplaceResult SinglePassReplaceAll(TextBuffer& buffer, const Matcher& matcher,
+                                         QStringView replacement, qsizetype start, qsizetype length,
+                                         const Progress& progress) {
+    BufferReplaceResult result;
+    if (start < 0 || start > buffer.Length())
+        return result;
+    const qsizetype end = std::clamp<qsizetype>(start + length, start, buffer.Length());
+    const QString r = BufferForm(replacement);
+    const bool expands = matcher.Opts().pattern;
+    std::vector<TextBuffer::Replacement> replacements;
+    qsizetype growth = 0;
+    matcher.Scan(
+        buffer, start, end,
+        [&](const Match& m) {
+            if (m.pos + m.length > end)
+                return false; // wholly inside the range, as the planner's are
+            // Most new texts are the replacement itself, and then share its one copy.
+            replacements.push_back({m.pos, m.length, expands ? matcher.Expand(r, m.captures) : r});
+            growth += replacements.back().text.size() - m.length;
+            return true;
+        },
+        expands, progress);
+    if (replacements.empty())
+        return result;
+    buffer.ReplaceMany(replacements);
+    const TextBuffer::Replacement& last = replacements.back();
+    result.count = qsizetype(replacements.size());
+    result.caret = last.pos + last.length + growth;
+    result.firstChange = replacements.front().pos;
+    return result;
+}
+
+} // namespace
+
+BufferReplaceResult ReplaceAll(TextBuffer& buffer, QStringView needle, QStringView replacement,
+                               qsizetype start, qsizetype length, const Progress& progress) {
+    return PlannedReplaceAll(buffer, needle, replacement, start, length, Qt::CaseInsensitive,
+                             progress);
+}
+
+BufferReplaceResult ReplaceAll(TextBuffer& buffer, const Matcher& matcher, QStringView replacement,
+                               qsizetype start, qsizetype length, const Progress& progress) {
+    const Options& o = matcher.Opts();
+    if (!matcher.Valid())
+        return {};
+    if (!o.wholeWord && !o.pattern)
+        return PlannedReplaceAll(buffer, matcher.Text(), replacement, start, length,
+                                 o.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive, progress);
+    return SinglePassReplaceAll(buffer, matcher, replacement, start, length, progress);
 }
 
 } // namespace search

@@ -18,6 +18,7 @@
 //   buffer.SetText(u"abbb");
 //   search::ReplaceAll(buffer, u"ab", u"a", 0, 4);   // buffer holds "a"; one undo step
 
+#include "Matcher.h"
 #include "TextBuffer.h"
 
 #include <QString>
@@ -52,7 +53,15 @@ struct BufferReplaceResult {
 // progress, when given, hears how far the search has come (done of total units) and may throw
 // to stop it: nothing is replaced then.
 BufferReplaceResult ReplaceAll(TextBuffer& buffer, QStringView needle, QStringView replacement,
-                               qsizetype start, qsizetype length,
-                               const std::function<void(qint64 done, qint64 total)>& progress = {});
+                               qsizetype start, qsizetype length, const Progress& progress = {});
+
+// With the panel's options. Matching case alone keeps the rules above, with letters compared as
+// they are. Whole words and patterns replace in one pass instead: occurrences are found left to
+// right in the text as it was, each behind the one before (as find next walks them), and a
+// replacement is never searched again; a pattern's replacement is expanded for each occurrence
+// (Matcher::Expand). The caret goes behind the last replacement; an invalid matcher replaces
+// nothing.
+BufferReplaceResult ReplaceAll(TextBuffer& buffer, const Matcher& matcher, QStringView replacement,
+                               qsizetype start, qsizetype length, const Progress& progress = {});
 
 } // namespace search

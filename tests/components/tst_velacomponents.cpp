@@ -141,6 +141,9 @@ private slots:
     void shortJoinerHasNoRectangle();
     void joinerColourReducedTo565_data();
     void joinerColourReducedTo565();
+
+    void toggleBoxShowsItsState_data();
+    void toggleBoxShowsItsState();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -695,6 +698,30 @@ void TestVelaComponents::joinerColourReducedTo565() {
     QCOMPARE(bmp->Canvas().Pixel(0, 24), shown);  // vertical arm
     QCOMPARE(bmp->Canvas().Pixel(0, 0), clBlack); // outside the outer corner
     QCOMPARE(bmp->Canvas().Pixel(97, 24), clBlack);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TVelaToggle
+
+void TestVelaComponents::toggleBoxShowsItsState_data() {
+    QTest::addColumn<bool>("on");
+    QTest::addRow("off: an outline") << false;
+    QTest::addRow("on: filled inside the outline") << true;
+}
+
+// The square sits at the left, centred in the height, outlined in the box colour either way;
+// only its inside tells the state, and the caption starts right of it.
+void TestVelaComponents::toggleBoxShowsItsState() {
+    QFETCH(bool, on);
+    auto bmp = Surface(52, 18);
+    TFont font;
+    font.Color = Glyphs;
+    PaintVelaToggle(bmp->Canvas(), 52, 18, on, C, font, QStringLiteral("x"));
+    const QStringList chart = Chart(*bmp);
+    QCOMPARE(Column(chart, 2), QStringLiteral("KKKKCCCCCCCCCCKKKK"));
+    QCOMPARE(Column(chart, 7),
+             on ? QStringLiteral("KKKKCKCCCCCCKCKKKK") : QStringLiteral("KKKKCKKKKKKKKCKKKK"));
+    QCOMPARE(Column(chart, 13), QStringLiteral("KKKKKKKKKKKKKKKKKK"));
 }
 
 QUILLON_TEST_MAIN(TestVelaComponents)

@@ -146,6 +146,37 @@ private slots:
                                                                    << "搜索"
                                                                    << "abc abc"
                                                                    << "0+0" << true;
+        QTest::addRow("Tab on past the buttons to the options") << "Ctrl+R Tab Tab Tab Tab Tab Tab"
+                                                                << "区分大小写"
+                                                                << "abc abc"
+                                                                << "0+0" << true;
+        // Finding both ways: the direction is the key's, round the ends of the text.
+        QTest::addRow("Shift+Enter finds back, round the start")
+            << "Ctrl+F 'abc' Return Ctrl+F Shift+Return"
+            << "text"
+            << "abc abc"
+            << "4+3" << true;
+        QTest::addRow("Shift+Enter in the text is a line break")
+            << "Ctrl+F 'abc' Return Shift+Return"
+            << "text"
+            << "\n abc"
+            << "1+0" << true;
+        QTest::addRow("F3 from the text with the panel closed") << "Ctrl+F 'abc' Return Escape F3"
+                                                                << "text"
+                                                                << "abc abc"
+                                                                << "4+3" << false;
+        QTest::addRow("Shift+F3 from the text") << "Ctrl+F 'abc' Return F3 Escape Shift+F3"
+                                                << "text"
+                                                << "abc abc"
+                                                << "0+3" << false;
+        QTest::addRow("F3 in the find field") << "Ctrl+F 'abc' F3"
+                                              << "text"
+                                              << "abc abc"
+                                              << "0+3" << true;
+        QTest::addRow("F3 with nothing looked for: the find field") << "F3"
+                                                                    << "查找文本"
+                                                                    << "abc abc"
+                                                                    << "0+0" << true;
         // F6 and the menu column.
         QTest::addRow("F6: the menu column") << "F6"
                                              << "文件"
@@ -246,6 +277,30 @@ private slots:
         QTest::mouseClick(WidgetOf(form->Label1), Qt::LeftButton);
         QVERIFY(file.Focused());
         QCOMPARE(frame(), ButtonNormalColor);
+    }
+
+    // Each option is a toggle with its name and state for screen readers: Space turns it over
+    // from the Tab order, Alt+C, Alt+W and Alt+X from anywhere in the open panel, and both pages
+    // show the same.
+    void optionsByKeyboard() {
+        Press("Ctrl+R Tab Tab Tab Tab Tab Tab Space");
+        QVERIFY(FindMatchCase);
+        QVERIFY(form->CaseToggle.On());
+        QAccessibleInterface* a = Accessible(form->SRCaseToggle);
+        QCOMPARE(a->role(), QAccessible::CheckBox);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("区分大小写"));
+        QVERIFY(a->state().checked);
+        Press("Shift+Tab Alt+W Alt+X");
+        QVERIFY(FindWholeWord && FindPattern);
+        QCOMPARE(FocusedName(WidgetOf(*form)), QStringLiteral("关闭"));
+        Press("Ctrl+F Alt+X");
+        QVERIFY(!FindPattern);
+        QVERIFY(!form->SRPatternToggle.On());
+        QVERIFY(!Accessible(form->PatternToggle)->state().checked);
+        QCOMPARE(Focus(), QStringLiteral("查找文本"));
+        // With the panel closed they are no keys of ours.
+        Press("Escape Alt+C");
+        QVERIFY(FindMatchCase);
     }
 
     // Opening a page selects the field's text, so typing replaces it.

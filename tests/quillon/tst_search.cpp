@@ -8,10 +8,13 @@
 #include "MainFormUnit.h"
 #include "ModalHelper.h"
 #include "ProgramFunction.h"
+#include "Progress.h"
 #include "Settings.h"
 #include "TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -213,6 +216,161 @@ private slots:
             QVERIFY(WidgetOf(form->MenuButton(10))->isVisible());
             QCOMPARE(form->MenuButton(1).Caption(), QStringLiteral("查找"));
         }
+    }
+
+    // ---- Beyond the design: options, both directions, the line, the count and the marks.
+
+    // A key in the field that has the keyboard, as a person presses it.
+    void Key(TEdit& field, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        field.SetFocus();
+        QTRY_VERIFY(field.Focused());
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+    void togglesSetTheOptionsOnBothPages() {
+        SetText(QStringLiteral("cat concat Cat"));
+        OpenFromMenu(1);
+        QVERIFY(!FindMatchCase && !FindWholeWord && !FindPattern);
+        Click(form->WordToggle);
+        Click(form->CaseToggle);
+        QVERIFY(FindWholeWord && FindMatchCase);
+        QVERIFY(form->SRWordToggle.On() && form->SRCaseToggle.On());
+        form->TTS.SetText(QStringLiteral("cat"));
+        Click(form->SearchButton);
+        QCOMPARE(Selection(), qMakePair(0, 3));
+        // Not the one inside "concat", nor "Cat".
+        ExpectInformation();
+        Click(form->SearchButton);
+        QVERIFY(LastSeenDialog().labels.contains(QStringLiteral("未发现搜索的字串!")));
+        Click(form->CaseToggle);
+        QVERIFY(!FindMatchCase && !form->SRCaseToggle.On());
+        Click(form->SearchButton);
+        QCOMPARE(Selection(), qMakePair(11, 3));
+    }
+
+    // The line right of the find field's label: the count, which occurrence is selected, a brief
+    // word when the search went round an end.
+    void theLineTellsTheCountAndTheWayRound() {
+        SetText(QStringLiteral("ab ab ab"));
+        form->ShowSearchPanel();
+        form->TTS.SetText(QStringLiteral("ab"));
+        QTRY_COMPARE(form->SearchInfo.Caption(), QStringLiteral("3 处"));
+        Key(form->TTS, Qt::Key_Return);
+        QCOMPARE(Selection(), qMakePair(0, 2));
+        QTRY_COMPARE(form->SearchInfo.Caption(), QStringLiteral("1 / 3"));
+        QCOMPARE(form->SRInfo.Caption(), form->SearchInfo.Caption());
+        Key(form->TTS, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(Selection(), qMakePair(6, 2));
+        QCOMPARE(form->SearchInfo.Caption(), QStringLiteral("已到开头，从末尾继续"));
+        QTRY_COMPARE(form->SearchInfo.Caption(), QStringLiteral("3 / 3"));
+        // A selection made by hand is followed too.
+        form->AreaTesto.Select(3, 2);
+        QTRY_COMPARE(form->SearchInfo.Caption(), QStringLiteral("2 / 3"));
+    }
+
+    // A pattern that does not compile or that runs away is told on the line; no search runs,
+    // no box is shown, the selection stays.
+    void aBadPatternIsToldAndNothingRuns_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("told");
+        QTest::addRow("does not compile") << "a("
+                                          << "正则表达式有误";
+        QTest::addRow("runs away") << "(a|aa)+$"
+                                   << "表达式太复杂";
+    }
+    void aBadPatternIsToldAndNothingRuns() {
+        QFETCH(QString, pattern);
+        QFETCH(QString, told);
+        SetText(QString(40, u'a') + u'!', 1, 2);
+        form->ShowReplacePanel();
+        Click(form->SRPatternToggle);
+        form->SRtts.SetText(pattern);
+        form->ttr.SetText(QStringLiteral("x"));
+        for (TVelaButton* b : {&form->SRSearch, &form->SRReplaceAll}) {
+            Click(*b);
+            QTRY_VERIFY2(form->SRInfo.Caption().contains(told), qPrintable(form->SRInfo.Caption()));
+            QCOMPARE(Selection(), qMakePair(1, 2));
+        }
+        Key(form->SRtts, Qt::Key_F3);
+        QVERIFY(form->SRInfo.Caption().contains(told));
+        QVERIFY(!form->AreaTesto.Modified());
+    }
+
+    // A pattern search that runs long shows the progress bar, and Cancel stops it: nothing is
+    // selected, no box is shown, the line says so.
+    void aLongPatternSearchCanBeCancelled() {
+        SetText(QStringLiteral("a b c d e f g h i j\n").repeated(1'000'000));
+        form->ShowSearchPanel();
+        Click(form->PatternToggle);
+        form->TTS.SetText(QStringLiteral("[a-j][^\\n]*z"));
+        const int delay = TProgress::Delay;
+        TProgress::Delay = 0;
+        PressOnNextModal(QStringLiteral("取消"));
+        Click(form->SearchButton);
+        TProgress::Delay = delay;
+        QCOMPARE(PendingAnswers(), 0);
+        QVERIFY(LastSeenDialog().labels.join(u' ').contains(QStringLiteral("正在查找")));
+        QCOMPARE(form->SearchInfo.Caption(), QStringLiteral("已取消"));
+        QCOMPARE(Selection(), qMakePair(0, 0));
+    }
+
+    void replaceWithAPatternUsesTheGroups() {
+        SetText(QStringLiteral("john smith, jane doe"), 0, 10);
+        OpenFromMenu(2);
+        Click(form->SRPatternToggle);
+        form->SRtts.SetText(QStringLiteral("(\\w+) (\\w+)"));
+        form->ttr.SetText(QStringLiteral("\\2 \\1"));
+        Click(form->SRReplace);
+        QCOMPARE(form->AreaTesto.Text(), QStringLiteral("smith john, jane doe"));
+        form->ShowReplacePanel();
+        form->AreaTesto.SetSelStart(0);
+        ExpectInformation();
+        Click(form->SRReplaceAll);
+        QVERIFY(LastSeenDialog().labels.contains(QStringLiteral("完成!")));
+        QCOMPARE(form->AreaTesto.Text(), QStringLiteral("john smith, doe jane"));
+    }
+
+    // A large text is counted while the window goes on: the field takes each key at once, the
+    // line says it is counting, and the count arrives, stopped at its cap.
+    void theCountOfALargeTextDoesNotBlock() {
+        SetText(QStringLiteral("ab ").repeated(400'000));
+        form->ShowSearchPanel();
+        form->TTS.SetText(QStringLiteral("a"));
+        QVERIFY(form->SearchInfo.Caption().endsWith(u'…'));
+        Key(form->TTS, Qt::Key_B);
+        QCOMPARE(form->TTS.Text(), QStringLiteral("ab"));
+        QVERIFY(form->SearchInfo.Caption().endsWith(u'…'));
+        QTRY_COMPARE_WITH_TIMEOUT(form->SearchInfo.Caption(), QStringLiteral("100000+ 处"), 20000);
+    }
+
+    // Every occurrence on screen is marked in the theme's second colour, darkened, while the
+    // panel is open.
+    void occurrencesOnScreenAreMarked() {
+        SetText(QStringLiteral("cat dog\ncat"));
+        const QColor mark(0, 0x80 * 9 / 20, 0xFF * 9 / 20); // InterfaceColor2, 0x00FF8000
+        const auto marked = [&] {
+            const QImage image = ViewOf(form->AreaTesto)->viewport()->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += image.pixelColor(x, y) == mark;
+            return n;
+        };
+        QCOMPARE(marked(), 0);
+        form->ShowSearchPanel();
+        form->TTS.SetText(QStringLiteral("cat"));
+        QTRY_VERIFY(marked() > 0);
+        // Both, on either line, the same size.
+        const QRect first = CharRectOf(form->AreaTesto, 0), second = CharRectOf(form->AreaTesto, 8);
+        const QImage image = ViewOf(form->AreaTesto)->viewport()->grab().toImage();
+        for (const QRect& r : {first, second})
+            QCOMPARE(image.pixelColor(r.center().x(), r.bottom() - 1), mark);
+        form->TTS.SetText(QStringLiteral("dog cat"));
+        QTRY_COMPARE(marked(), 0);
+        form->TTS.SetText(QStringLiteral("cat"));
+        QTRY_VERIFY(marked() > 0);
+        Click(form->SearchCloseBut);
+        QTRY_COMPARE(marked(), 0);
     }
 
     void pagesAreLaidOutAsDesigned() {

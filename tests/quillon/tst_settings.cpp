@@ -125,6 +125,9 @@ void TestSettings::firstRun() {
 "EditorFontSize"=dword:0000000a
 "EditorFontStyle"=hex:00
 "Colors"=hex:00,00,ff,00,00,80,ff,00,00,00,ff,00,00,80,ff,00,ff,ff,ff,00
+"FindMatchCase"=dword:00000000
+"FindWholeWord"=dword:00000000
+"FindPattern"=dword:00000000
 
 )");
 }
@@ -135,6 +138,7 @@ void TestSettings::roundTrip() {
     EditorFont = QStringLiteral("宋体");
     EditorFontSize = 14;
     EditorFontStyle = 0x0F;
+    FindMatchCase = FindPattern = true;
     SaveSettings();
 
     // The second save overwrites every value: both switches go off.
@@ -146,6 +150,8 @@ void TestSettings::roundTrip() {
     EditorFontSize = 9;
     EditorFontStyle = 0x05;
     SetThemeColors(colors);
+    FindMatchCase = false;
+    FindWholeWord = true;
     SaveSettings();
 
     ResetSettingsToDefaults();
@@ -156,6 +162,8 @@ void TestSettings::roundTrip() {
     QCOMPARE(EditorFontSize, 9);
     QCOMPARE(EditorFontStyle, uint8_t(0x05));
     QCOMPARE(ThemeColors(), colors);
+    QCOMPARE((QList<bool>{FindMatchCase, FindWholeWord, FindPattern}),
+             (QList<bool>{false, true, true}));
 }
 
 void TestSettings::saveKeepsOtherValues() {
