@@ -38,7 +38,7 @@ for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.l
 done
 [ ${#sources[@]} -gt 0 ] || fail "the host has no package sources"
 
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/quillon/clean-root-debs
+cache=${XDG_CACHE_HOME:-${HOME:-$work}/.cache}/quillon/clean-root-debs
 mkdir -p "$cache"
 
 # The hooks run on the host with the new root as "$1" (mode root), or in the user namespace
