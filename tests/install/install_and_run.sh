@@ -8,10 +8,11 @@
 #  - under a private X display the installed program starts with its icon, plays its start sound
 #    from the installed sound library (through ALSA's null device, captured by ALSA's file
 #    plugin), opens the installed help page from the menu (the opener is captured), and closes.
-#   install_and_run.sh BUILD-DIR SOURCE-DIR VERSION APP-ID [C-FLAGS]
-# C-FLAGS go to the C programs' builds (a sanitized library needs sanitized programs).
+#   install_and_run.sh BUILD-DIR SOURCE-DIR VERSION APP-ID LIBDIR [C-FLAGS]
+# LIBDIR is the libraries' folder under the prefix (lib/<multiarch> on Debian). C-FLAGS go to the C
+# programs' builds (a sanitized library needs sanitized programs).
 set -u
-build=$1 source=$2 version=$3 appid=$4 cflags=${5:-}
+build=$1 source=$2 version=$3 appid=$4 libdir=$5 cflags=${6:-}
 
 source "$(dirname "$0")/../support/session.sh"
 begin_session
@@ -24,10 +25,10 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   fail "cmake --install: $(tail -5 "$work/install.log")"
 
 # 1. The layout.
-for f in bin/quillon lib/quillon/libplatform.so lib/quillon/libtextbuffer.so \
-         lib/quillon/libVelaRes.so lib/libbvutils.so lib/libbvutils.so.1 include/bvutils.h \
-         lib/pkgconfig/bvutils.pc lib/cmake/bvutils/bvutilsConfig.cmake \
-         lib/cmake/bvutils/bvutilsConfigVersion.cmake share/doc/quillon/Quillon.html \
+for f in bin/quillon "$libdir/quillon/libplatform.so" "$libdir/quillon/libtextbuffer.so" \
+         "$libdir/quillon/libVelaRes.so" "$libdir/libbvutils.so" "$libdir/libbvutils.so.1" \
+         include/bvutils.h "$libdir/pkgconfig/bvutils.pc" "$libdir/cmake/bvutils/bvutilsConfig.cmake" \
+         "$libdir/cmake/bvutils/bvutilsConfigVersion.cmake" share/doc/quillon/Quillon.html \
          "share/applications/$appid.desktop" "share/metainfo/$appid.metainfo.xml" \
          "share/icons/hicolor/scalable/apps/$appid.svg" share/man/man1/quillon.1.gz; do
   [ -f "$root/$f" ] || fail "not installed: $f"
@@ -36,12 +37,13 @@ for size in 16 22 24 32 48 64 128 256; do
   [ -f "$root/share/icons/hicolor/${size}x${size}/apps/$appid.png" ] || fail "no ${size}px icon"
 done
 dynamic() { readelf -d "$1" | sed -n "s/.*($2).*\[\(.*\)\]/\1/p"; }
-[ "$(dynamic "$root/lib/libbvutils.so.1" SONAME)" = libbvutils.so.1 ] || fail "SONAME of bvutils"
-[ "$(dynamic "$root/bin/quillon" RUNPATH)" = '$ORIGIN/../lib/quillon:$ORIGIN/../lib' ] ||
+lib=$root/$libdir
+[ "$(dynamic "$lib/libbvutils.so.1" SONAME)" = libbvutils.so.1 ] || fail "SONAME of bvutils"
+[ "$(dynamic "$root/bin/quillon" RUNPATH)" = "\$ORIGIN/../$libdir/quillon:\$ORIGIN/../$libdir" ] ||
   fail "RUNPATH of the program: $(dynamic "$root/bin/quillon" RUNPATH)"
-[ "$(dynamic "$root/lib/libbvutils.so.1" RUNPATH)" = '$ORIGIN/quillon' ] ||
-  fail "RUNPATH of bvutils: $(dynamic "$root/lib/libbvutils.so.1" RUNPATH)"
-grep -qx "prefix=$prefix" "$root/lib/pkgconfig/bvutils.pc" || fail "bvutils.pc: $(cat "$root/lib/pkgconfig/bvutils.pc")"
+[ "$(dynamic "$lib/libbvutils.so.1" RUNPATH)" = '$ORIGIN/quillon' ] ||
+  fail "RUNPATH of bvutils: $(dynamic "$lib/libbvutils.so.1" RUNPATH)"
+grep -qx "prefix=$prefix" "$lib/pkgconfig/bvutils.pc" || fail "bvutils.pc: $(cat "$lib/pkgconfig/bvutils.pc")"
 
 # 2. The desktop files and the manual, as the desktop's own tools read them.
 desktop-file-validate "$root/share/applications/$appid.desktop" || fail "desktop-file-validate"
@@ -64,12 +66,12 @@ opened() {
 }
 
 # 3. Another program of ours, through pkg-config alone and through the CMake package.
-export PKG_CONFIG_PATH=$root/lib/pkgconfig PKG_CONFIG_SYSROOT_DIR=$DESTDIR
+export PKG_CONFIG_PATH=$lib/pkgconfig PKG_CONFIG_SYSROOT_DIR=$DESTDIR
 # shellcheck disable=SC2046
 cc -Wall -Werror $cflags -o "$work/consumer" "$source/tests/install/consumer/consumer.c" \
    $(pkg-config --cflags --libs bvutils) || fail "the C program does not build through pkg-config"
 unset PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR
-QT_QPA_PLATFORM=offscreen LD_LIBRARY_PATH=$root/lib "$work/consumer" "https://example.org/a?b=1" ||
+QT_QPA_PLATFORM=offscreen LD_LIBRARY_PATH=$lib "$work/consumer" "https://example.org/a?b=1" ||
   fail "the pkg-config build's call failed"
 opened 1 "https://example.org/a?b=1" || fail "the pkg-config build's address did not reach the opener"
 cmake -S "$source/tests/install/consumer" -B "$work/consumer-cmake" -DCMAKE_PREFIX_PATH="$root" \
@@ -124,7 +126,7 @@ xprop -id "$win" WM_CLASS | grep -q "\"$wmclass\"\$" || fail "WM_CLASS $(xprop -
 
 # Everything it loaded of ours came from the installed tree, the sound library included.
 maps=$(cat "/proc/$app/maps")
-grep -qF "$root/lib/quillon/libVelaRes.so" <<<"$maps" || fail "the installed sound library is not loaded"
+grep -qF "$lib/quillon/libVelaRes.so" <<<"$maps" || fail "the installed sound library is not loaded"
 grep -F "$build/" <<<"$maps" && fail "the installed program loaded files of the build tree"
 for _ in $(seq 100); do [ -s "$work/sound.raw" ] && break; sleep 0.1; done
 [ -s "$work/sound.raw" ] || fail "no sound was played at start"

@@ -1,47 +1,98 @@
 #!/usr/bin/env bash
-# Builds the Debian package of a build tree into a temporary folder and checks it: its name, its
-# control fields (dependencies read from the linked libraries), the files an installation needs,
-# and that the program in it runs from where the package puts it.
-#   package.sh BUILD-DIR PACKAGE-VERSION APP-ID
+# Builds the Debian packages of a build tree into a temporary folder and checks them:
+#  - lintian, Debian's own checker, reports no error and no warning on any of them;
+#  - each holds its part of the installation in the multiarch folders, and nothing of another's;
+#  - the dependencies are read from the linked libraries, ours excepted, and the editor takes the
+#    library at its own version;
+#  - unpacked anywhere, the program finds its libraries and answers.
+#   package.sh BUILD-DIR SOURCE-DIR PACKAGE-VERSION APP-ID
 set -u
-build=$1 version=$2 appid=$3
+build=$1 source=$2 version=$3 appid=$4
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
 
-cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
-  fail "cpack: $(tail -20 "$work/cpack.log")"
-deb=$work/quillon_${version}_$(dpkg --print-architecture).deb
-[ -f "$deb" ] || fail "no $(basename "$deb"); made: $(ls "$work"/*.deb 2>/dev/null)"
-
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = quillon ] || fail "Package: $(field Package)"
-[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
-depends=$(field Depends)
-echo "Depends: $depends"
-# The package names alone, one a line (a newer release may add the "t64" suffix).
-names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
-for lib in libc6 libstdc++6 libasound2 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
-  grep -qxF -e "$lib" -e "${lib}t64" <<<"$names" || fail "Depends lacks $lib"
-done
-# Our own libraries come with the package and are nobody's dependency.
-grep -Eq 'platform|textbuffer|bvutils|VelaRes' <<<"$depends" && fail "Depends names a library of ours"
-
-dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
-for f in /usr/bin/quillon /usr/lib/quillon/libplatform.so /usr/lib/quillon/libtextbuffer.so \
-         /usr/lib/quillon/libVelaRes.so /usr/lib/libbvutils.so.1 /usr/include/bvutils.h \
-         /usr/lib/pkgconfig/bvutils.pc /usr/lib/cmake/bvutils/bvutilsConfig.cmake \
-         /usr/share/doc/quillon/Quillon.html "/usr/share/applications/$appid.desktop" \
-         "/usr/share/metainfo/$appid.metainfo.xml" "/usr/share/icons/hicolor/scalable/apps/$appid.svg" \
-         "/usr/share/icons/hicolor/48x48/apps/$appid.png" /usr/share/man/man1/quillon.1.gz; do
-  grep -qxF "$f" "$work/contents" || fail "the package lacks $f"
+mkdir "$work/debs"
+bash "$source/packaging/debian/make-debs" "$build" "$work/debs" "$version" >"$work/make-debs.log" 2>&1 ||
+  fail "make-debs: $(tail -20 "$work/make-debs.log")"
+arch=$(dpkg --print-architecture)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+deb() { echo "$work/debs/$1_${version}_$arch.deb"; }
+for pkg in quillon libbvutils1 libbvutils-dev; do
+  [ -f "$(deb $pkg)" ] || fail "no $(basename "$(deb $pkg)"); made: $(ls "$work/debs")"
 done
 
-# Unpacked anywhere, the program finds its libraries and answers.
-dpkg-deb -x "$deb" "$work/tree"
-grep -qx 'prefix=/usr' "$work/tree/usr/lib/pkgconfig/bvutils.pc" || fail "bvutils.pc is not for /usr"
+# 1. lintian, as Debian's archive runs it: errors (E) and warnings (W) fail, notes (I) are shown.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps installs it)"
+lintian --fail-on error,warning --display-info "$(deb quillon)" "$(deb libbvutils1)" \
+  "$(deb libbvutils-dev)" >"$work/lintian.log" 2>"$work/lintian.err"
+rc=$?
+cat "$work/lintian.log"
+case $rc in
+  0) grep -qE '^[EW]: ' "$work/lintian.log" && fail "lintian's exit code hides the tags above" ;;
+  2) fail "lintian reports errors or warnings: $(grep -E '^[EW]: ' "$work/lintian.log")" ;;
+  *) fail "lintian did not run (exit $rc): $(tail -5 "$work/lintian.err")" ;;
+esac
+
+# 2. Who holds what. Every path is checked for its package; a path in two packages fails too.
+for pkg in quillon libbvutils1 libbvutils-dev; do
+  dpkg-deb -c "$(deb $pkg)" | awk '{print $6}' | sed 's|^\./|/|; s|/$||' >"$work/$pkg.contents"
+done
+lib=/usr/lib/$multiarch
+holds() {
+  local pkg=$1 f
+  shift
+  for f in "$@"; do
+    grep -qxF "$f" "$work/$pkg.contents" || fail "$pkg lacks $f"
+  done
+}
+holds quillon /usr/bin/quillon "$lib/quillon/libVelaRes.so" /usr/share/doc/quillon/Quillon.html \
+  "/usr/share/applications/$appid.desktop" "/usr/share/metainfo/$appid.metainfo.xml" \
+  "/usr/share/icons/hicolor/scalable/apps/$appid.svg" "/usr/share/icons/hicolor/48x48/apps/$appid.png" \
+  /usr/share/man/man1/quillon.1.gz /usr/share/doc/quillon/copyright /usr/share/doc/quillon/changelog.gz
+holds libbvutils1 "$lib/libbvutils.so.1" "$lib/quillon/libplatform.so" \
+  /usr/share/doc/libbvutils1/copyright /usr/share/doc/libbvutils1/changelog.gz
+holds libbvutils-dev /usr/include/bvutils.h "$lib/libbvutils.so" "$lib/pkgconfig/bvutils.pc" \
+  "$lib/cmake/bvutils/bvutilsConfig.cmake" "$lib/cmake/bvutils/bvutilsConfigVersion.cmake"
+# Folders may be shared; files and links are not.
+for pkg in quillon libbvutils1 libbvutils-dev; do
+  dpkg-deb -c "$(deb $pkg)" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|'
+done | sort | uniq -d >"$work/twice"
+[ -s "$work/twice" ] && fail "in two packages: $(cat "$work/twice")"
+
+# 3. Dependencies.
+field() { dpkg-deb -f "$(deb "$1")" "$2"; }
+names() { sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$1"; }
+for pkg in quillon libbvutils1 libbvutils-dev; do
+  [ "$(field $pkg Version)" = "$version" ] || fail "$pkg Version: $(field $pkg Version)"
+done
+depends=$(field quillon Depends)
+echo "quillon Depends: $depends"
+echo "libbvutils1 Depends: $(field libbvutils1 Depends)"
+# A newer release may add the "t64" suffix to a library package's name.
+for name in libc6 libstdc++6 libqt6core6; do
+  names "$depends" | grep -qxF -e "$name" -e "${name}t64" || fail "quillon Depends lacks $name"
+done
+for name in libc6 libasound2 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
+  names "$(field libbvutils1 Depends)" | grep -qxF -e "$name" -e "${name}t64" ||
+    fail "libbvutils1 Depends lacks $name"
+done
+grep -qF "libbvutils1 (= $version)" <<<"$depends" || fail "quillon does not take libbvutils1 at its version"
+grep -qF "libbvutils1 (= $version)" <<<"$(field libbvutils-dev Depends)" ||
+  fail "libbvutils-dev does not take libbvutils1 at its version"
+# Our private libraries come with the packages and are nobody's dependency.
+grep -Eq 'platform|textbuffer|VelaRes' <<<"$depends$(field libbvutils1 Depends)" &&
+  fail "a Depends names a private library"
+
+# 4. Unpacked anywhere, the program finds its libraries and answers.
+dpkg-deb -x "$(deb quillon)" "$work/tree"
+dpkg-deb -x "$(deb libbvutils1)" "$work/tree"
+dpkg-deb -x "$(deb libbvutils-dev)" "$work/tree"
+grep -qx 'prefix=/usr' "$work/tree$lib/pkgconfig/bvutils.pc" || fail "bvutils.pc is not for /usr"
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$work/tree/usr/bin/quillon" --version) || fail "--version failed"
 [ -n "$out" ] || fail "--version printed nothing"
-echo "$(basename "$deb"): $(wc -l <"$work/contents") entries"
 echo "1 passed, 0 failed"

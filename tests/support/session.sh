@@ -32,11 +32,11 @@ start_display() {
   export DISPLAY=:$n
 }
 
-# Waits up to ten seconds for a visible window of process $1 whose name is exactly $2; prints
-# its id.
+# Waits up to ten seconds (or $3 seconds) for a visible window of process $1 whose name is
+# exactly $2; prints its id.
 window_named() {
   local pid=$1 name=$2 w
-  for _ in $(seq 100); do
+  for _ in $(seq $((${3:-10} * 10))); do
     for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
       [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$name" ] && { echo "$w"; return 0; }
     done
