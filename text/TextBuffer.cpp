@@ -31,14 +31,30 @@ bool IsLow(char16_t c) {
 }
 
 // The surrogate pairs whose low half lies in text; before is the unit in front of it (0 at the
-// start of the text).
+// start of the text). Loading counts every unit once, so low halves are looked for eight units at a
+// time and only they are looked at closer.
 qsizetype CountPairs(QStringView text, char16_t before) {
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
     if (n == 0)
         return 0;
     qsizetype pairs = IsHigh(before) && IsLow(p[0]);
-    for (qsizetype i = 1; i < n; ++i)
+    qsizetype i = 1;
+#ifdef __SSE2__
+    const __m128i halfMask = _mm_set1_epi16(short(0xFC00));
+    const __m128i lowHalf = _mm_set1_epi16(short(0xDC00));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        unsigned lows =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, halfMask), lowHalf)));
+        while (lows) {
+            const int k = std::countr_zero(lows) / 2;
+            pairs += IsHigh(p[i + k - 1]);
+            lows &= ~(3u << (2 * k));
+        }
+    }
+#endif
+    for (; i < n; ++i)
         pairs += IsHigh(p[i - 1]) & IsLow(p[i]);
     return pairs;
 }
