@@ -45,16 +45,17 @@ public:
     TVelaButton MaxNormButt{&Panelboh};
     TVelaButton Closebutt{&Panelboh};
     TImage InfoArea2{&Panelboh};
+    // Beyond the designed frame, left of the format read-out on its row (and first in the Tab
+    // order, which runs from left to right): the caret's line and column (or what is selected), a
+    // link to the go-to-line dialog; before it, while the text is zoomed, the zoom, a link back
+    // to 100 %.
+    TLabel PosLab{&Panelboh};
+    TLabel ZoomLab{&Panelboh};
     // Beyond the designed frame, in the top bar's free space, right-aligned before the product
     // name: the document's file format on the indicators' row, and above it what must be told
     // without taking the keyboard from the text, waiting there until clicked.
     TLabel FormatLab{&Panelboh};
     TLabel NoticeLab{&Panelboh};
-    // Left of the format, on its row: the caret's line and column (or what is selected), a link
-    // to the go-to-line dialog; left of that, while the text is zoomed, the zoom, a link back to
-    // 100 %.
-    TLabel PosLab{&Panelboh};
-    TLabel ZoomLab{&Panelboh};
 
     // ---- Bottom panel (search and replace), lowest region; kDialogContainerHeight while open
     TPanel DialogContainer{this};
