@@ -80,7 +80,11 @@ void TVelaButton::Paint() {
     // The keyboard's button shows as the pointer's does, framed in the caption's colour.
     const bool focused = ShowsFocus();
     const int W = Width(), H = Height();
-    PaintVelaButton(Canvas(), W, H, m_style, m_hot || focused ? m_hColor : m_nColor, m_font,
+    // Disabled, its caption is greyed; no designed button ever is.
+    TFont font = m_font;
+    if (!Enabled())
+        font.Color = clGray;
+    PaintVelaButton(Canvas(), W, H, m_style, m_hot || focused ? m_hColor : m_nColor, font,
                     m_caption);
     if (focused) {
         const int inset = m_style == TBStyle::stRound ? half(H) / 2 + 1 : 2;

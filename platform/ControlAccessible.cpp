@@ -28,6 +28,10 @@ public:
         // A hidden control is out of the Tab order, so it is no focus stop to a reader either.
         if (!widget()->isVisible())
             s.focusable = false;
+        // Disabled controls keep their widget enabled for the mouse's sake; readers hear the
+        // control's own state.
+        if (const TControl* c = Owner(); c && !c->Enabled())
+            s.disabled = true;
         if (const TControl* c = Owner(); c && c->AccessRole() == TAccessRole::arToggle) {
             s.checkable = true;
             s.checked = c->Checked();

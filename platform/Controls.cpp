@@ -190,7 +190,10 @@ void TControl::SetVisible(bool v) {
 void TControl::SetEnabled(bool v) {
     // Disabling keeps the control receiving mouse notices (enter and leave still reach it), so
     // the widget itself stays enabled and the control decides what a disabled state means.
+    if (v == m_enabled)
+        return;
     m_enabled = v;
+    Invalidate(); // a control may look different while disabled
 }
 
 void TControl::SetAlign(TAlign a) {
@@ -495,6 +498,13 @@ void TLabel::Paint() {
     cv.Font = m_font;
     cv.Brush.Style = TBrushStyle::bsClear;
     cv.TextOut(0, 0, m_caption);
+    // A label that is a link shows the keyboard on it by an underline in its colour.
+    if (ShowsFocus()) {
+        cv.Pen.Color = m_font.Color;
+        cv.Pen.Width = 1;
+        cv.MoveTo(0, Height() - 1);
+        cv.LineTo(Width(), Height() - 1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

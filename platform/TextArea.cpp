@@ -51,6 +51,11 @@ TTextArea::TTextArea(TWinControl* parent)
         if (OnChange)
             OnChange(this);
     };
+    view->caretMoved = [this] {
+        if (OnSelectionChange)
+            OnSelectionChange(this);
+    };
+    view->zoomWheel = [this](int notches) { ZoomBy(notches); };
     view->linkClicked = [this](const QString& link, Qt::MouseButton button) {
         if (OnURLClick)
             OnURLClick(link, bridge::ButtonFromQt(button));
@@ -98,6 +103,10 @@ void TTextArea::Clear() {
     Buffer().Clear();
 }
 
+int TTextArea::CaretPos() const {
+    return int(Editor()->Caret());
+}
+
 int TTextArea::SelStart() const {
     return int(Editor()->SelectionStart());
 }
@@ -138,6 +147,11 @@ void TTextArea::Select(int start, int length) {
     Editor()->EnsureCaretVisible();
 }
 
+void TTextArea::CenterCaretAt(int pos) {
+    Editor()->SetSelection(pos, pos);
+    Editor()->CenterCaret();
+}
+
 bool TTextArea::Modified() const {
     return Buffer().Modified();
 }
@@ -166,8 +180,34 @@ void TTextArea::Undo() {
 
 void TTextArea::SetFont(const TFont& font) {
     m_font = font;
+    ApplyFont();
+}
+
+void TTextArea::ApplyFont() {
+    TFont shown = m_font;
+    shown.SetHeight(std::max(1, (m_font.Height() * m_zoom + 50) / 100));
     // Face, size and style only: the text stays white on black.
-    Editor()->SetTextFont(bridge::ToQFont(font));
+    Editor()->SetTextFont(bridge::ToQFont(shown));
+}
+
+void TTextArea::SetZoom(int percent) {
+    percent = std::clamp(percent, kZoomSteps[0], std::end(kZoomSteps)[-1]);
+    if (percent == m_zoom)
+        return;
+    m_zoom = percent;
+    ApplyFont();
+    if (OnZoom)
+        OnZoom(this);
+}
+
+void TTextArea::ZoomBy(int steps) {
+    // From the nearest step on either side, so a zoom between two steps goes to the next one.
+    const int* const begin = std::begin(kZoomSteps);
+    const int* const end = std::end(kZoomSteps);
+    const int* at =
+        steps > 0 ? std::upper_bound(begin, end, m_zoom) - 1 : std::lower_bound(begin, end, m_zoom);
+    at = begin + std::clamp<std::ptrdiff_t>((at - begin) + steps, 0, (end - begin) - 1);
+    SetZoom(*at);
 }
 
 void TTextArea::SetMarks(MarkFinder finder, TColor color) {

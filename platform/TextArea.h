@@ -35,6 +35,8 @@ public:
     QString Line(int index) const;
     void Clear();
 
+    // Where the caret is: the end of the selection that moves, either of its two.
+    int CaretPos() const;
     int SelStart() const;
     void SetSelStart(int pos);
     int SelLength() const;
@@ -52,6 +54,9 @@ public:
 
     // Selects `length` characters from `start` and scrolls them into view.
     void Select(int start, int length);
+    // Puts the caret at `pos`, with nothing selected, and its row in the middle of the view (as
+    // far as the text allows; an area not yet shown does so when it is).
+    void CenterCaretAt(int pos);
 
     bool Modified() const;
     void SetModified(bool modified);
@@ -60,8 +65,19 @@ public:
 
     void Undo();
 
+    // The font as set, whatever the zoom.
     const TFont& Font() const { return m_font; }
     void SetFont(const TFont& font);
+
+    // The text's size in per cent of the font's, for as long as the area lives: Ctrl and the
+    // wheel over the text step it along a ladder of sizes (kZoomSteps), SetZoom sets any value
+    // between the least and the greatest of them. Each change raises OnZoom.
+    static constexpr int kZoomSteps[] = {30,  50,  67,  80,  90,  100, 110,
+                                         125, 150, 175, 200, 250, 300, 400};
+    int Zoom() const { return m_zoom; }
+    void SetZoom(int percent);
+    // Steps the zoom up (positive) or down the ladder from where it is.
+    void ZoomBy(int steps);
 
     // Wrapping on: lines wrap at the control's width and only the vertical scroll bar shows.
     // Wrapping off: no wrapping, both scroll bars as needed.
@@ -78,6 +94,9 @@ public:
     void RefreshMarks();
 
     TNotifyEvent OnChange;
+    // The caret or the selection moved, for any reason (an edit, a key, the mouse, a call).
+    TNotifyEvent OnSelectionChange;
+    TNotifyEvent OnZoom;
     TKeyEvent OnKeyUp;
     // A click on a link detected in the text (web, mail and file addresses, drawn underlined):
     // the link's text and the button.
@@ -92,6 +111,8 @@ private:
     friend struct WidgetAccess;
     class KeyFilter;
     TextView* Editor() const;
+    void ApplyFont();
     TFont m_font;
+    int m_zoom = 100;
     bool m_wordWrap = false;
 };

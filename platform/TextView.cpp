@@ -586,6 +586,16 @@ void TextView::OnVerticalValue(int value) {
 
 void TextView::wheelEvent(QWheelEvent* event) {
     const QPoint delta = event->angleDelta();
+    if ((event->modifiers() & Qt::ControlModifier) && zoomWheel) {
+        // Fine-grained wheels and touchpads send parts of a notch; they add up.
+        m_zoomDelta += delta.y();
+        const int notches = m_zoomDelta / 120;
+        m_zoomDelta -= notches * 120;
+        if (notches != 0)
+            zoomWheel(notches);
+        event->accept();
+        return;
+    }
     const bool sideways = delta.x() != 0 || (event->modifiers() & Qt::ShiftModifier);
     const int steps = (sideways ? (delta.x() ? delta.x() : delta.y()) : delta.y());
     if (sideways && !m_wrap) {
@@ -622,6 +632,22 @@ void TextView::EnsureCaretVisible() {
     ClampTop();
     UpdateScrollBars();
     viewport()->update();
+}
+
+void TextView::CenterCaret() {
+    m_centerWhenShown = !isVisible();
+    if (m_centerWhenShown)
+        return;
+    const Row top = Step(RowOf(m_caret), -(VisibleRows() - 1) / 2);
+    m_topLine = top.line;
+    m_topRow = top.row;
+    EnsureCaretVisible(); // the caret's column, and no scrolling past the end
+}
+
+void TextView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    if (m_centerWhenShown)
+        CenterCaret();
 }
 
 void TextView::resizeEvent(QResizeEvent* event) {
@@ -721,6 +747,8 @@ void TextView::OnChange(const TextChange& change) {
     AnnounceChange(this, change);
     if (textChanged)
         textChanged();
+    if (caretMoved)
+        caretMoved();
 }
 
 // --- Caret and selection -----------------------------------------------------------------------
@@ -1152,6 +1180,8 @@ void TextView::mouseReleaseEvent(QMouseEvent* event) {
 
 void TextView::RestartBlink() {
     AnnounceCaret(this);
+    if (caretMoved)
+        caretMoved();
     // Every caret move: the input method's candidate window follows the caret.
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImQueryInput);

@@ -14,6 +14,7 @@ inline constexpr TColor clBlue = 0xFF0000;
 inline constexpr TColor clYellow = 0x00FFFF;
 inline constexpr TColor clLime = 0x00FF00;
 inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clGray = 0x808080;
 
 constexpr TColor RGBColor(int r, int g, int b) {
     return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));

@@ -7,8 +7,10 @@
 #include "EncodingFormUnit.h"
 #include "FileName.h"
 #include "FormatNames.h"
+#include "StartArguments.h"
 
 #include "Application.h"
+#include "GoToLineFormUnit.h"
 #include "POPMenuUnit.h"
 #include "PrintUnit.h"
 #include "Progress.h"
@@ -23,6 +25,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 #include <tuple>
 
 namespace {
@@ -153,6 +156,17 @@ void TMainForm::BuildLayout() {
     NoticeLab.SetVisible(false);
     // A Tab stop while shown, pressed as a link is.
     NoticeLab.SetAccessRole(TAccessRole::arLink);
+    for (TLabel* readout : {&PosLab, &ZoomLab}) {
+        readout->SetTransparent(true);
+        readout->SetFont(FormatLab.Font());
+        readout->SetTop(FormatLab.Top());
+        readout->SetCursor(TCursor::crHandPoint);
+        readout->SetAccessRole(TAccessRole::arLink);
+    }
+    ZoomLab.SetVisible(false);
+    // Sized by PlaceReadouts, which measures the caption once for each caret move.
+    AreaTestoSelectionChange();
+    PosLab.SetAutoSize(false);
 
     // Bottom panel: designed open; the show step closes it.
     DialogContainer.SetHeight(kDialogContainerHeight);
@@ -283,6 +297,8 @@ void TMainForm::ConnectEvents() {
     AreaTesto.OnURLClick = [this](const QString& link, TMouseButton b) {
         AreaTestoURLClick(link, b);
     };
+    AreaTesto.OnSelectionChange = [this](TObject*) { AreaTestoSelectionChange(); };
+    AreaTesto.OnZoom = [this](TObject*) { AreaTestoZoom(); };
     OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) { FormKeyDown(key, shift); };
     OnKeyPress = [this](TObject*, char16_t& key) { FormKeyPress(key); };
     OnDeactivate = [this](TObject*) { FormDeactivate(); };
@@ -290,6 +306,8 @@ void TMainForm::ConnectEvents() {
     InfoArea2.OnClick = [this](TObject*) { InfoArea2Click(); };
     NoticeLab.OnClick = [this](TObject*) { NoticeLabClick(); };
     FormatLab.OnClick = [this](TObject*) { ChooseFormat(); };
+    PosLab.OnClick = [this](TObject*) { PosLabClick(); };
+    ZoomLab.OnClick = [this](TObject*) { ZoomLabClick(); };
 
     using Handler = void (TMainForm::*)();
     const std::pair<TVelaButton*, Handler> panelButtons[] = {
@@ -387,13 +405,12 @@ void TMainForm::FormCreate() {
     // Without the sound library the program says so once and runs on silently.
     Application()->Guarded([] { LoadSoundLibrary(); });
     EnterMenuLevel(Menu, 0);
-    // An untitled document unless the first argument names a file we can read; a path that does
-    // not exist gives no message.
+    // An untitled document unless the first argument names a file we can read (or is +N and the
+    // second one does, or it is FILE:N[:C]); a path that does not exist gives no message.
     ClearDocument(Document);
-    // The name is taken as the bytes it was given in: it need not be UTF-8.
-    const QString arg = FileNameFromBytes(Application()->ParamBytes(1));
-    if (!arg.isEmpty() && IdentityOf(arg).exists && !IsFolder(arg))
-        Application()->Guarded([&] { LoadDocument(Document, AbsoluteFileName(arg)); });
+    // The names are taken as the bytes they were given in: they need not be UTF-8.
+    OpenFromCommandLine({FileNameFromBytes(Application()->ParamBytes(1)),
+                         FileNameFromBytes(Application()->ParamBytes(2))});
     AreaTesto.SetModified(false);
     LayoutFrame();
     Application()->Guarded([] { LoadSettings(); });
@@ -401,6 +418,19 @@ void TMainForm::FormCreate() {
     AreaTesto.SetModified(false);
     AreaTesto.SetWordWrap(WrapText);
     DrawInfoAreas(InfoArea1, InfoArea2);
+}
+
+void TMainForm::OpenFromCommandLine(const QStringList& args) {
+    const StartRequest start = ReadStartArguments(
+        args, [](const QString& name) { return IdentityOf(name).exists && !IsFolder(name); });
+    if (!start.error.isEmpty())
+        std::fprintf(stderr, "quillon: %s\n", start.error.toLocal8Bit().constData());
+    if (start.file.isEmpty())
+        return;
+    // The line lands in the middle of the view once the window shows.
+    if (Application()->Guarded([&] { LoadDocument(Document, AbsoluteFileName(start.file)); }) &&
+        start.line > 0)
+        GoToLineColumn(AreaTesto, {start.line, std::max<qint64>(start.column, 1)});
 }
 
 void TMainForm::FormShow() {
@@ -500,6 +530,26 @@ void TMainForm::AreaTestoKeyUp(uint16_t& key, TShiftState shift) {
         AreaTesto.SetSelStart(0);
 }
 
+void TMainForm::AreaTestoSelectionChange() {
+    const int start = AreaTesto.SelStart();
+    const QString caption = PlaceCaption(
+        PlaceOf(AreaTesto.Buffer(), AreaTesto.CaretPos(), start, start + AreaTesto.SelLength()));
+    if (caption == PosLab.Caption())
+        return;
+    PosLab.SetCaption(caption);
+    PlaceReadouts();
+}
+
+void TMainForm::AreaTestoZoom() {
+    const int zoom = AreaTesto.Zoom();
+    ZoomLab.SetCaption(QStringLiteral("%1%").arg(zoom));
+    ZoomLab.SetAccessName(QStringLiteral("缩放 %1%, 按下恢复 100%").arg(zoom));
+    if (zoom == 100 && ZoomLab.Focused())
+        AreaTesto.SetFocus(); // the keyboard does not go away with the read-out
+    ZoomLab.SetVisible(zoom != 100);
+    PlaceReadouts();
+}
+
 void TMainForm::AreaTestoMouseUp(TMouseButton button, int x, int y) {
     if (button != TMouseButton::mbRight)
         return;
@@ -558,6 +608,8 @@ bool TMainForm::HandleNavigationKey(uint16_t key, TShiftState held) {
         ChooseFormat();
         return true;
     }
+    if (HandlePlaceKey(key, held))
+        return true;
     if (held != 0 || !DialogContainer.Visible())
         return false;
     // Escape closes the open panel from its fields and from the text, where a found or replaced
@@ -680,6 +732,40 @@ void TMainForm::PlaceReadouts() {
     const int right = TText.Left() - 8, leftmost = 256;
     FormatLab.SetLeft(std::max(leftmost, right - FormatLab.Width()));
     NoticeLab.SetLeft(std::max(leftmost, right - NoticeLab.Width()));
+    // The caret's place left of the format, cut on its right where the row runs short; the zoom
+    // left of that where it fits whole, else on the row above, before the notice.
+    const int gap = 12;
+    const int edge = FormatLab.Caption().isEmpty() ? right : FormatLab.Left() - gap;
+    TCanvas measure(nullptr, 0, 0);
+    measure.Font = PosLab.Font();
+    const int left = std::max(leftmost, edge - measure.TextWidth(PosLab.Caption()));
+    PosLab.SetBounds(left, PosLab.Top(), std::max(0, edge - left), PosLab.Height());
+    const bool beside = left - gap - ZoomLab.Width() >= leftmost;
+    const int zoomEdge = beside ? left - gap : NoticeLab.Visible() ? NoticeLab.Left() - gap : right;
+    ZoomLab.SetTop(beside ? PosLab.Top() : NoticeLab.Top());
+    ZoomLab.SetLeft(std::max(leftmost, zoomEdge - ZoomLab.Width()));
+}
+
+bool TMainForm::HandlePlaceKey(uint16_t key, TShiftState held) {
+    if (key == 'G' && held == ssAlt)
+        PosLabClick();
+    else if (key == 'Z' && (held == ssAlt || held == (ssAlt | ssShift)))
+        AreaTesto.ZoomBy(held == ssAlt ? 1 : -1);
+    else
+        return false;
+    return true;
+}
+
+void TMainForm::PosLabClick() {
+    const bool went = GoToLine(AreaTesto);
+    // Back from the dialog: the keyboard where it was, or in the text where the caret went.
+    Activate();
+    if (went)
+        AreaTesto.SetFocus();
+}
+
+void TMainForm::ZoomLabClick() {
+    AreaTesto.SetZoom(100);
 }
 
 void TMainForm::NoticeLabClick() {

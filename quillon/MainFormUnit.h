@@ -47,6 +47,12 @@ public:
     TVelaButton MaxNormButt{&Panelboh};
     TVelaButton Closebutt{&Panelboh};
     TImage InfoArea2{&Panelboh};
+    // Beyond the designed frame, left of the format read-out on its row (and first in the Tab
+    // order, which runs from left to right): the caret's line and column (or what is selected), a
+    // link to the go-to-line dialog; before it, while the text is zoomed, the zoom, a link back
+    // to 100 %.
+    TLabel PosLab{&Panelboh};
+    TLabel ZoomLab{&Panelboh};
     // Beyond the designed frame, in the top bar's free space, right-aligned before the product
     // name: the document's file format on the indicators' row, and above it what must be told
     // without taking the keyboard from the text, waiting there until clicked.
@@ -143,6 +149,9 @@ public:
 
     // Life cycle.
     void FormCreate();
+    // What the command line names (FILE, +N FILE, FILE:N[:C]): loaded, at its line; a line that
+    // is not a number is told on the terminal.
+    void OpenFromCommandLine(const QStringList& args);
     void FormShow();
     void FormCloseQuery(bool& canClose);
     void FormDropFiles(const QStringList& files);
@@ -161,6 +170,8 @@ public:
     void AreaTestoKeyUp(uint16_t& key, TShiftState shift);
     void AreaTestoMouseUp(TMouseButton button, int x, int y);
     void AreaTestoURLClick(const QString& link, TMouseButton button);
+    void AreaTestoSelectionChange();
+    void AreaTestoZoom();
 
     // Keyboard and pointer: every key comes here before the focused control; Ctrl with a key is
     // a shortcut, whatever has the focus.
@@ -181,6 +192,10 @@ public:
     // Puts a notice in the top bar: caption there, message shown whole when it is clicked.
     void ShowNotice(const QString& caption, const QString& message);
     void NoticeLabClick();
+    // Alt+G: go to a line; Alt+Z and Alt+Shift+Z: the text larger and smaller.
+    bool HandlePlaceKey(uint16_t key, TShiftState held);
+    void PosLabClick();
+    void ZoomLabClick();
 
     // Search and replace panel. A search text edited since the last search makes the next one
     // start at the top.

@@ -23,6 +23,42 @@ qsizetype CountBreaks(QStringView text) {
     return std::count(text.utf16(), text.utf16() + text.size(), u'\n');
 }
 
+bool IsHigh(char16_t c) {
+    return (c & 0xFC00) == 0xD800;
+}
+bool IsLow(char16_t c) {
+    return (c & 0xFC00) == 0xDC00;
+}
+
+// The surrogate pairs whose low half lies in text; before is the unit in front of it (0 at the
+// start of the text). Loading counts every unit once, so low halves are looked for eight units at a
+// time and only they are looked at closer.
+qsizetype CountPairs(QStringView text, char16_t before) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    if (n == 0)
+        return 0;
+    qsizetype pairs = IsHigh(before) && IsLow(p[0]);
+    qsizetype i = 1;
+#ifdef __SSE2__
+    const __m128i halfMask = _mm_set1_epi16(short(0xFC00));
+    const __m128i lowHalf = _mm_set1_epi16(short(0xDC00));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        unsigned lows =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, halfMask), lowHalf)));
+        while (lows) {
+            const int k = std::countr_zero(lows) / 2;
+            pairs += IsHigh(p[i + k - 1]);
+            lows &= ~(3u << (2 * k));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        pairs += IsHigh(p[i - 1]) & IsLow(p[i]);
+    return pairs;
+}
+
 // The unit index of the k-th break (0-based) in text; text has more than k breaks.
 qsizetype NthBreak(QStringView text, qsizetype k) {
     const char16_t* p = text.utf16();
@@ -110,7 +146,14 @@ private:
 struct TextBuffer::Chunk {
     QString text;
     std::vector<LineEnd> ends; // one per '\n' in text, in order
+    // Surrogate pairs whose low half is here, the high one possibly ending the chunk before.
+    qsizetype pairs = 0;
 };
+
+char16_t TextBuffer::UnitBefore(const std::vector<Chunk>& chunks, std::size_t chunk) {
+    return chunk > 0 && !chunks[chunk - 1].text.isEmpty() ? chunks[chunk - 1].text.back().unicode()
+                                                          : char16_t(0);
+}
 
 // Appends text to the last of chunks, starting a new chunk whenever one reaches the target size.
 // Returns the breaks appended.
@@ -126,6 +169,8 @@ qsizetype TextBuffer::Fill(std::vector<Chunk>& chunks, QStringView text,
         const qsizetype take = std::min(text.size(), ChunkTarget - c.text.size());
         const QStringView piece = text.first(take);
         const std::size_t n = std::size_t(CountBreaks(piece));
+        c.pairs += CountPairs(piece, c.text.isEmpty() ? UnitBefore(chunks, chunks.size() - 1)
+                                                      : c.text.back().unicode());
         c.text.append(piece);
         c.ends.insert(c.ends.end(), ends.begin() + std::ptrdiff_t(e),
                       ends.begin() + std::ptrdiff_t(e + n));
@@ -201,7 +246,8 @@ private:
 };
 
 TextBuffer::TextBuffer()
-    : m_units(std::make_unique<Fenwick>()), m_breakTree(std::make_unique<Fenwick>()) {
+    : m_units(std::make_unique<Fenwick>()), m_breakTree(std::make_unique<Fenwick>()),
+      m_pairTree(std::make_unique<Fenwick>()) {
     m_chunks.emplace_back();
     RebuildTrees();
 }
@@ -213,12 +259,29 @@ TextBuffer::~TextBuffer() = default;
 void TextBuffer::RebuildTrees() {
     std::vector<qsizetype> units(m_chunks.size());
     std::vector<qsizetype> breaks(m_chunks.size());
+    std::vector<qsizetype> pairs(m_chunks.size());
     for (std::size_t i = 0; i < m_chunks.size(); ++i) {
         units[i] = m_chunks[i].text.size();
         breaks[i] = qsizetype(m_chunks[i].ends.size());
+        pairs[i] = m_chunks[i].pairs;
     }
     m_units->Build(units);
     m_breakTree->Build(breaks);
+    m_pairTree->Build(pairs);
+}
+
+// Counts the pairs of chunks [from, to] afresh after their text changed, and of the chunk after
+// them, whose first unit may pair with a new unit in front of it. The tree follows unless it is
+// about to be rebuilt.
+void TextBuffer::RecountPairs(std::size_t from, std::size_t to, bool updateTree) {
+    to = std::min(to + 1, m_chunks.size() - 1);
+    for (std::size_t i = from; i <= to; ++i) {
+        Chunk& c = m_chunks[i];
+        const qsizetype pairs = CountPairs(c.text, UnitBefore(m_chunks, i));
+        if (updateTree)
+            m_pairTree->Add(i, pairs - c.pairs);
+        c.pairs = pairs;
+    }
 }
 
 void TextBuffer::ChunkChanged(qsizetype chunk, qsizetype units, qsizetype breaks) {
@@ -330,6 +393,19 @@ qsizetype TextBuffer::LineOfPosition(qsizetype pos) const {
            CountBreaks(QStringView(m_chunks[std::size_t(chunk)].text).first(offset));
 }
 
+qsizetype TextBuffer::PairsBefore(qsizetype pos) const {
+    qsizetype offset = 0;
+    const std::size_t chunk = std::size_t(ChunkAt(pos, &offset));
+    return m_pairTree->Prefix(chunk) +
+           CountPairs(QStringView(m_chunks[chunk].text).first(offset), UnitBefore(m_chunks, chunk));
+}
+
+qsizetype TextBuffer::Characters(qsizetype from, qsizetype to) const {
+    from = std::clamp<qsizetype>(from, 0, m_length);
+    to = std::clamp<qsizetype>(to, from, m_length);
+    return to - from - (PairsBefore(to) - PairsBefore(from));
+}
+
 LineEnd TextBuffer::LineEndOf(qsizetype line) const {
     if (line < 0 || line >= m_breaks)
         return m_defaultEnd;
@@ -350,8 +426,10 @@ void TextBuffer::RawInsert(qsizetype pos, QStringView text, std::span<const Line
     c.text.insert(offset, text);
     c.ends.insert(c.ends.begin() + endsBefore, ends.begin(), ends.end());
     ChunkChanged(index, text.size(), qsizetype(ends.size()));
-    if (c.text.size() <= ChunkMax)
+    if (c.text.size() <= ChunkMax) {
+        RecountPairs(std::size_t(index), std::size_t(index), true);
         return;
+    }
 
     // Too big: cut it into pieces of the target size.
     std::vector<Chunk> pieces;
@@ -368,9 +446,11 @@ void TextBuffer::RawInsert(qsizetype pos, QStringView text, std::span<const Line
         pieces.push_back(std::move(piece));
         rest = rest.sliced(take);
     }
+    const std::size_t count = pieces.size();
     m_chunks.erase(m_chunks.begin() + index);
     m_chunks.insert(m_chunks.begin() + index, std::make_move_iterator(pieces.begin()),
                     std::make_move_iterator(pieces.end()));
+    RecountPairs(std::size_t(index), std::size_t(index) + count - 1, false);
     RebuildTrees();
 }
 
@@ -424,8 +504,14 @@ void TextBuffer::RawRemove(qsizetype pos, qsizetype length, QString* text,
             break;
         }
     }
-    if (structural)
+    if (structural) {
+        // What is left of the edit lies in the chunks about where it began.
+        const std::size_t near = std::min<std::size_t>(std::size_t(first), m_chunks.size() - 1);
+        RecountPairs(near > 0 ? near - 1 : 0, near + 1, false);
         RebuildTrees();
+    } else {
+        RecountPairs(std::size_t(first), index - 1, true);
+    }
 }
 
 void TextBuffer::Normalize(QStringView text, LineEnd end, QString& out,
@@ -600,20 +686,29 @@ void TextBuffer::RawBatch(std::span<const BatchOp> ops, std::vector<Edit>* recor
     std::size_t ci = 0; // the old chunk, the offset in it and the breaks before that offset
     qsizetype co = 0;
     std::size_t eo = 0;
-    qsizetype dp = 0; // position in the old text
+    qsizetype dp = 0;       // position in the old text
+    char16_t oldBefore = 0; // the old text's unit before chunk ci
     auto walk = [&](qsizetype target, Edit* capture) {
         while (dp < target && ci < m_chunks.size()) {
             Chunk& c = m_chunks[ci];
             const qsizetype size = c.text.size();
             const qsizetype n = std::min(size - co, target - dp);
+            const char16_t lastUnit = size > 0 ? c.text.back().unicode() : char16_t(0);
             if (!capture && co == 0 && n == c.text.size()) {
-                // A whole chunk: moved, or joined to a small piece in the making.
+                // A whole chunk: moved, or joined to a small piece in the making. Its first unit
+                // may pair with another unit in front of it now.
                 Chunk& last = out.back();
+                const char16_t before = last.text.isEmpty() ? UnitBefore(out, out.size() - 1)
+                                                            : last.text.back().unicode();
+                const char16_t first = c.text.front().unicode();
+                c.pairs += qsizetype(IsHigh(before) && IsLow(first)) -
+                           qsizetype(IsHigh(oldBefore) && IsLow(first));
                 if (last.text.isEmpty()) {
                     last = std::move(c);
                 } else if (last.text.size() + n <= ChunkMax) {
                     last.text.append(c.text);
                     last.ends.insert(last.ends.end(), c.ends.begin(), c.ends.end());
+                    last.pairs += c.pairs;
                 } else {
                     out.push_back(std::move(c));
                 }
@@ -636,6 +731,7 @@ void TextBuffer::RawBatch(std::span<const BatchOp> ops, std::vector<Edit>* recor
                 ++ci;
                 co = 0;
                 eo = 0;
+                oldBefore = lastUnit;
             }
         }
     };
@@ -945,6 +1041,7 @@ void TextBuffer::Adopt(TextBuffer& other) {
     std::swap(m_chunks, other.m_chunks);
     std::swap(m_units, other.m_units);
     std::swap(m_breakTree, other.m_breakTree);
+    std::swap(m_pairTree, other.m_pairTree);
     std::swap(m_length, other.m_length);
     std::swap(m_breaks, other.m_breaks);
     m_defaultEnd = other.m_defaultEnd;
@@ -1062,16 +1159,21 @@ void TextBuffer::Unsubscribe(int id) {
 bool TextBuffer::CheckInvariants() const {
     qsizetype units = 0;
     qsizetype breaks = 0;
+    qsizetype pairs = 0;
     for (std::size_t i = 0; i < m_chunks.size(); ++i) {
         const Chunk& c = m_chunks[i];
         if (qsizetype(c.ends.size()) != CountBreaks(c.text) || c.text.size() > ChunkMax)
             return false;
         if (c.text.isEmpty() && m_chunks.size() > 1)
             return false;
-        if (m_units->Prefix(i) != units || m_breakTree->Prefix(i) != breaks)
+        if (c.pairs != CountPairs(c.text, UnitBefore(m_chunks, i)))
+            return false;
+        if (m_units->Prefix(i) != units || m_breakTree->Prefix(i) != breaks ||
+            m_pairTree->Prefix(i) != pairs)
             return false;
         units += c.text.size();
         breaks += qsizetype(c.ends.size());
+        pairs += c.pairs;
     }
     return units == m_length && breaks == m_breaks;
 }

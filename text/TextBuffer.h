@@ -7,11 +7,11 @@
 // whatever happens around it, and a new break takes the line end of the line it splits.
 //
 // Storage: the text is cut into chunks of a few thousand units, held in order in one array, with
-// two Fenwick trees over the chunks' unit and break counts. An edit touches one chunk or a few and
-// updates the trees in O(log n); only splitting or dropping a chunk rebuilds the trees, which
-// happens once per few thousand typed units and costs microseconds even at 100 MB. This keeps
-// every operation proportional to what it touches, streams well from a decoder and into an
-// encoder, and stays far simpler than a balanced piece tree.
+// Fenwick trees over the chunks' unit, break and surrogate pair counts. An edit touches one chunk
+// or a few and updates the trees in O(log n); only splitting or dropping a chunk rebuilds the
+// trees, which happens once per few thousand typed units and costs microseconds even at 100 MB.
+// This keeps every operation proportional to what it touches, streams well from a decoder and into
+// an encoder, and stays far simpler than a balanced piece tree.
 //
 //   TextBuffer buf;
 //   buf.Insert(0, u"first\nsecond");   // one undo step, modified
@@ -74,6 +74,10 @@ public:
     qsizetype LineLength(qsizetype line) const;
     QString Line(qsizetype line) const { return Read(LineStart(line), LineLength(line)); }
     qsizetype LineOfPosition(qsizetype pos) const;
+    // The characters in [from, to) as a person counts them: a surrogate pair is one, any other
+    // unit (a break, a tab, a surrogate without its other half) is one. O(log n), like the line
+    // lookups, whatever the distance.
+    qsizetype Characters(qsizetype from, qsizetype to) const;
     // The line end that ends the line; the last line has none and reports the default.
     LineEnd LineEndOf(qsizetype line) const;
     // What a break gets when it splits the last line, which has no line end of its own: the
@@ -173,7 +177,10 @@ private:
     qsizetype ChunkAt(qsizetype pos, qsizetype* offset) const;
     qsizetype ChunkOfBreak(qsizetype breakIndex, qsizetype* breaksBefore) const;
     qsizetype ChunkStart(qsizetype chunk) const;
+    static char16_t UnitBefore(const std::vector<Chunk>& chunks, std::size_t chunk);
+    qsizetype PairsBefore(qsizetype pos) const;
     void RebuildTrees();
+    void RecountPairs(std::size_t from, std::size_t to, bool updateTree);
     void Reset(qsizetype removed, qsizetype linesBefore);
     template <typename Visit> void WalkChunks(qsizetype pos, qsizetype length, Visit visit) const;
     static qsizetype Fill(std::vector<Chunk>& chunks, QStringView text,
@@ -201,6 +208,7 @@ private:
     std::vector<Chunk> m_chunks;
     std::unique_ptr<Fenwick> m_units;
     std::unique_ptr<Fenwick> m_breakTree;
+    std::unique_ptr<Fenwick> m_pairTree; // surrogate pairs per chunk
     qsizetype m_length = 0;
     qsizetype m_breaks = 0;
     LineEnd m_defaultEnd = LineEnd::CrLf;

@@ -40,6 +40,9 @@ public:
     // Both ends are kept off the middle of a surrogate pair.
     void SetSelection(qsizetype anchor, qsizetype caret);
     void EnsureCaretVisible();
+    // Scrolls the caret's row into the middle of the view, as far as the text allows; a view not
+    // yet shown does it when it is, at its real size.
+    void CenterCaret();
     // Replaces the selection as one undo step and puts the caret behind the new text.
     void ReplaceSelection(const QString& text);
 
@@ -63,6 +66,12 @@ public:
     QColor markColor;
     // The marks are asked for again at the next paint.
     void RefreshMarks();
+    // After every move of the caret or of the selection's other end, by keys, the mouse, an edit
+    // or a call.
+    std::function<void()> caretMoved;
+    // The wheel turned with Ctrl held, in notches (positive away from the user): the text is to
+    // grow or shrink. Without it, Ctrl and the wheel scroll as the wheel alone does.
+    std::function<void(int notches)> zoomWheel;
 
     // For tests and the accessibility bridge: where the caret is drawn, in viewport coordinates.
     QRect CaretRect() const;
@@ -79,6 +88,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -185,4 +195,6 @@ private:
     std::vector<std::pair<qsizetype, qsizetype>> m_marks;
     std::pair<qsizetype, qsizetype> m_marksRange{-1, -1};
     std::uint64_t m_marksRevision = 0;
+    bool m_centerWhenShown = false;
+    int m_zoomDelta = 0; // wheel turned with Ctrl, short of a whole notch
 };

@@ -2,7 +2,8 @@
 # The real program under a private X display: started with a file it shows that file's name in
 # its caption; started with a path that does not exist it is untitled and shows no error; the
 # frame's close button ends it, and the placement and the settings are stored on the way out; a
-# file name that is not UTF-8 opens that file.
+# file name that is not UTF-8 opens that file; a line asked for on the command line opens the
+# file, and one that is not a number is told on the terminal.
 #   startup_and_close.sh PATH-TO-QUILLON
 set -u
 exe=$1
@@ -61,6 +62,16 @@ legacy=$work/$'caf\xe9.txt'
 printf 'old bytes\n' > "$legacy"
 "$exe" "$legacy" & app=$!
 window_named "$app" "caf�.txt - Quillon 0.9.0 RC1" >/dev/null || fail "the file with a legacy name did not open"
+kill "$app"; wait "$app" 2>/dev/null; app=""
+
+# 4. FILE:N names no file of its own, so FILE opens (at line N); +N with letters is told on the
+#    terminal and the file opens all the same.
+"$exe" "$work/notes.txt:2" & app=$!
+window_named "$app" "notes.txt - Quillon 0.9.0 RC1" >/dev/null || fail "FILE:N did not open FILE"
+kill "$app"; wait "$app" 2>/dev/null; app=""
+"$exe" +abc "$work/notes.txt" 2>"$work/told" & app=$!
+window_named "$app" "notes.txt - Quillon 0.9.0 RC1" >/dev/null || fail "+abc FILE did not open FILE"
+grep -q "'+abc' is not a line number" "$work/told" || fail "nothing told: $(cat "$work/told")"
 kill "$app"; wait "$app" 2>/dev/null; app=""
 
 echo "1 passed, 0 failed"

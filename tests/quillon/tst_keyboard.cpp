@@ -315,14 +315,15 @@ private slots:
     // closed panel's fields and buttons, the column's hidden slots and Back).
     void tabOrderHoldsWhatIsShown() {
         QList<const TControl*> visited;
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 13; ++i) {
             Press("Shift+Tab");
             visited << ControlOf(QApplication::focusWidget());
         }
         const QList<const TControl*> expected = {
             &form->VelaButton5, &form->VelaButton4, &form->VelaButton3, &form->VelaButton2,
-            &form->VelaButton1, &form->FormatLab,   &form->InfoArea2,   &form->Closebutt,
-            &form->MaxNormButt, &form->MinimButt,   &form->InfoArea1,   &form->AreaTesto};
+            &form->VelaButton1, &form->FormatLab,   &form->PosLab,      &form->InfoArea2,
+            &form->Closebutt,   &form->MaxNormButt, &form->MinimButt,   &form->InfoArea1,
+            &form->AreaTesto};
         QCOMPARE(visited, expected);
         const TControl* const hidden[] = {&form->SearchButton, &form->VelaButton9,
                                           &form->VelaButton10};

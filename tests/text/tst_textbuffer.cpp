@@ -81,10 +81,18 @@ void Compare(const TextBuffer& buf, const Model& m, QRandomGenerator& rng, bool 
             line + 1 < lines ? starts[std::size_t(line) + 1] - 1 : m.now.text.size();
         QCOMPARE(buf.LineLength(line), end - starts[std::size_t(line)]);
         QCOMPARE(buf.LineEndOf(line), m.EndOfLine(line));
-        const qsizetype pos =
+        qsizetype pos =
             starts[std::size_t(line)] + rng.bounded(int(end - starts[std::size_t(line)]) + 1);
         QCOMPARE(buf.LineOfPosition(pos), line);
+        // A column, as the caret has one: never between the halves of a pair.
+        if (pos > 0 && pos < m.now.text.size() && m.now.text[pos].isLowSurrogate() &&
+            m.now.text[pos - 1].isHighSurrogate())
+            --pos;
+        const qsizetype from = starts[std::size_t(line)];
+        QCOMPARE(buf.Characters(from, pos), m.now.text.sliced(from, pos - from).toUcs4().size());
     }
+    if (full)
+        QCOMPARE(buf.Characters(0, buf.Length()), m.now.text.toUcs4().size());
 }
 
 QString RandomText(QRandomGenerator& rng, int maxLength) {
@@ -92,8 +100,10 @@ QString RandomText(QRandomGenerator& rng, int maxLength) {
     const int n = rng.bounded(maxLength + 1);
     QString s;
     for (int i = 0; i < n; ++i) {
-        if (rng.bounded(40) == 0)
+        if (const int odd = rng.bounded(40); odd == 0)
             s += u"\r\n";
+        else if (odd == 1) // a pair; removals may cut it and leave either half alone
+            s += u"\U0001F600";
         else
             s += QChar(alphabet[rng.bounded(int(std::size(alphabet)) - 1)]);
     }
@@ -111,6 +121,7 @@ private slots:
     void lineEndsFollowEdits();
     void savePointAndUndoLimit();
     void findAcrossChunkEdges();
+    void charactersAcrossChunkEdges();
     void changeNoticesDescribeEachEdit();
     void adoptTakesAnotherBuffersText();
     void lineEndsTurnedAllAtOnce();
@@ -348,6 +359,37 @@ void TestTextBuffer::findAcrossChunkEdges() {
     // Letters that fold to the same as the needle's first one count, as everywhere else in Qt.
     buf.Replace(20000, 6, u"\u212Aelvin");
     QCOMPARE(buf.Find(u"KELVIN", 0, buf.Length()), 20000);
+}
+
+// Halves of a pair that lie in different chunks: edits at the edge (a removal that leaves both
+// chunks, an insert, a batch, their undo) join and part them, and every count follows.
+void TestTextBuffer::charactersAcrossChunkEdges() {
+    const QString pair = QStringLiteral("\U0001F600");
+    const qsizetype edge = 4096; // where loading ends the first chunk
+    // The first chunk ends in a high half and an x, the second starts with a low half.
+    const QString start = QString(edge - 2, u'a') + pair[0] + u'x' + pair[1] + QString(edge, u'b');
+    TextBuffer buf;
+    auto counts = [&](qsizetype aroundEdge) {
+        QVERIFY(buf.CheckInvariants());
+        QCOMPARE(buf.Characters(0, buf.Length()), buf.Text().toUcs4().size());
+        QCOMPARE(buf.Characters(edge - 2, edge + 1), aroundEdge);
+    };
+    buf.SetText(start);
+    counts(3); // two lone halves round the x
+    buf.Remove(edge - 1, 1);
+    counts(2); // joined across the edge, and a b
+    buf.Insert(edge - 1, u"y");
+    counts(3);
+    buf.Undo();
+    counts(2);
+
+    // A batch moves the second chunk whole, behind another unit than before.
+    buf.SetText(start);
+    buf.ReplaceMany(std::vector<TextBuffer::Replacement>{{edge - 1, 1, {}}});
+    counts(2);
+    buf.Undo();
+    counts(3);
+    QCOMPARE(buf.Characters(edge - 1, edge - 1), 0);
 }
 
 void TestTextBuffer::changeNoticesDescribeEachEdit() {
