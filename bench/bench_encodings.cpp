@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
                                 }));
             known = std::min(known, Seconds([&] {
                                  TextBuffer buffer;
-                                 LoadTextFileAs(path, buffer, chosen);
+                                 LoadTextFileAs(path, buffer, &chosen);
                              }));
         }
         const QByteArray name = EncodingName(guessed).toUtf8();

@@ -112,11 +112,9 @@ bool LoadDocument(TDocument& doc, const QString& name, const TextFileFormat* as)
     std::optional<TextFileFormat> format;
     try {
         TProgress progress(QStringLiteral("正在打开 %1").arg(name), true);
-        const auto step = [&progress](qint64 done, qint64 total) { progress.Step(done, total); };
-        if (as)
-            format = LoadTextFileAs(name, loaded, *as, TextFileBlockSize, step);
-        else
-            format = LoadTextFile(name, loaded, TextFileBlockSize, step);
+        format =
+            LoadTextFileAs(name, loaded, as, TextFileBlockSize,
+                           [&progress](qint64 done, qint64 total) { progress.Step(done, total); });
     } catch (const EAbort&) {
         return false;
     }

@@ -272,6 +272,12 @@ void TMainForm::BuildSearchPages() {
 void TMainForm::ConnectEvents() {
     Document.OnNameChange = [this](const QString& name) { ShowDocumentName(name); };
     Document.OnFormatChange = [this](const TextFileFormat& f) { ShowDocumentFormat(f); };
+    // Every break's line end changed at once (a conversion, its undo or redo): the read-out
+    // follows.
+    AreaTesto.Buffer().Subscribe([this](const TextChange& c) {
+        if (c.lineEnds)
+            RefreshLineEnds(Document);
+    });
     OnShow = [this](TObject*) { FormShow(); };
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
     OnDropFiles = [this](const QStringList& files) { FormDropFiles(files); };
@@ -516,8 +522,6 @@ void TMainForm::RxWindowHook1AfterMessage(TMessage& msg) {
 // Text area
 
 void TMainForm::AreaTestoChange() {
-    if (m_lineEndsChanged)
-        RefreshLineEnds(Document);
     Repaint();
 }
 
@@ -719,8 +723,6 @@ void TMainForm::ChooseFormat() {
             break;
         case EncodingRequest::Action::LineEnds:
             ConvertLineEnds(Document, request->lineEnd);
-            // An undo or redo may bring other line ends back from now on.
-            m_lineEndsChanged = true;
             break;
         }
     }

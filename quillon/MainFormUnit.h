@@ -253,6 +253,5 @@ private:
     // Right-aligns the read-outs of the top bar before the product name.
     void PlaceReadouts();
 
-    QString m_notice;               // the whole of what NoticeLab says in short
-    bool m_lineEndsChanged = false; // the user changed the line ends of a document
+    QString m_notice; // the whole of what NoticeLab says in short
 };

@@ -42,6 +42,13 @@ struct Recovery {
 };
 Recovery g;
 
+// A new base for the journal, in the document's format.
+journal::Header BaseHeader() {
+    journal::Header header;
+    header.format = g.doc->Format;
+    return header;
+}
+
 void Warn(const QString& message) {
     MessageDlg(message, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK,
                TMsgDlgBtn::mbOK);
@@ -55,9 +62,7 @@ void OnChange(const TextBuffer& buffer, const TextChange& change) {
     }
     if (!g.baseKnown) {
         // The text was replaced without a hook: keep all of it, as for an untitled document.
-        journal::Header header;
-        header.format = g.doc->Format;
-        g.writer->Start(header);
+        g.writer->Start(BaseHeader());
         g.writer->Add(journal::WholeText(buffer));
         g.baseKnown = true;
         return;
@@ -126,11 +131,8 @@ bool Restore(TDocument& doc, const QString& journalPath, const journal::Contents
         if (!now.exists || !SameBytes(h.path, h.hash))
             return false;
         TextBuffer old;
-        std::optional<TextFileFormat> format;
-        if (h.format)
-            format = LoadTextFileAs(h.path, old, *h.format);
-        else
-            format = LoadTextFile(h.path, old);
+        std::optional<TextFileFormat> format =
+            LoadTextFileAs(h.path, old, h.format ? &*h.format : nullptr);
         if (!format || !journal::Replay(old, c.edits))
             return false;
         ClearDocument(doc);
@@ -222,9 +224,7 @@ void StopRecovery(bool keepJournal) {
 void JournalNewDocument() {
     if (!g.writer)
         return;
-    journal::Header header;
-    header.format = g.doc->Format;
-    g.writer->Start(header);
+    g.writer->Start(BaseHeader());
     g.baseKnown = true;
 }
 
@@ -236,12 +236,11 @@ void JournalFormatChange() {
 void JournalFileDocument(const QString& path, const FileIdentity& identity) {
     if (!g.writer)
         return;
-    journal::Header header;
+    journal::Header header = BaseHeader();
     header.fromFile = true;
     header.path = path;
     header.size = identity.size;
     header.modified = identity.modified;
-    header.format = g.doc->Format;
     g.writer->Start(header);
     g.baseKnown = true;
 }

@@ -1336,9 +1336,9 @@ TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer, qsizetype b
 }
 
 std::optional<TextFileFormat> LoadTextFileAs(const QString& path, TextBuffer& buffer,
-                                             const TextFileFormat& as, qsizetype blockSize,
+                                             const TextFileFormat* as, qsizetype blockSize,
                                              const TextFileProgress& progress) {
-    return Load(path, buffer, blockSize, progress, &as);
+    return Load(path, buffer, blockSize, progress, as);
 }
 
 void SaveTextFile(const QString& path, const TextBuffer& buffer, TextFileFormat& format,

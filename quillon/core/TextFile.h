@@ -74,10 +74,10 @@ TextFileFormat LoadTextFile(const QString& path, TextBuffer& buffer,
                             const TextFileProgress& progress = {});
 
 // Reads the file as `as` says (its encoding and charset; the rest is read from the file), as a
-// user who knows better than the guess asks. Nothing, with the buffer left empty, when the bytes
-// are not in that encoding. Throws as LoadTextFile does.
+// user who knows better than the guess asks; without `as`, as LoadTextFile does. Nothing, with the
+// buffer left empty, when the bytes are not in that encoding. Throws as LoadTextFile does.
 std::optional<TextFileFormat> LoadTextFileAs(const QString& path, TextBuffer& buffer,
-                                             const TextFileFormat& as,
+                                             const TextFileFormat* as,
                                              qsizetype blockSize = TextFileBlockSize,
                                              const TextFileProgress& progress = {});
 

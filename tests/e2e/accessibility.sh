@@ -38,13 +38,7 @@ fail() { echo "FAIL ($case): $*"; failures=$((failures + 1)); }
 stop() { echo "FAIL ($case): $*"; exit 1; }
 
 start_display
-"$launcher" --launch-immediately >"$work/bus.log" 2>&1 & bus=$!
-for _ in $(seq 100); do
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
-    variant:boolean:true >/dev/null 2>&1 && break
-  sleep 0.1
-done
+start_accessibility_bus "$launcher"
 $client listen "$work/events" & listener=$!
 trap 'kill $listener $bus 2>/dev/null; end_session' EXIT
 for _ in $(seq 100); do grep -q '^ready' "$work/events" 2>/dev/null && break; sleep 0.1; done

@@ -24,6 +24,7 @@ if [ -z "${QUILLON_PRIVATE_BUS:-}" ]; then
   QUILLON_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
+. "$(dirname "$0")/../support/session.sh"
 work=$(mktemp -d)
 app= weston= bus=
 trap 'kill $app $weston $bus 2>/dev/null; rm -rf "$work"' EXIT
@@ -41,13 +42,7 @@ for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/quillon-test" ] && break; sleep 0
 export WAYLAND_DISPLAY=quillon-test QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 unset DISPLAY
 
-"$launcher" --launch-immediately >"$work/bus.log" 2>&1 & bus=$!
-for _ in $(seq 100); do
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
-    variant:boolean:true >/dev/null 2>&1 && break
-  sleep 0.1
-done
+start_accessibility_bus "$launcher"
 
 title="Quillon 0.9.0 RC1"
 tree() { $client tree "$app" 2>/dev/null | sed 's/^ *//'; }

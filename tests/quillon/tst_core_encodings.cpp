@@ -170,8 +170,8 @@ private slots:
         QVERIFY(testsupport::WriteFileBytes(path, bytes));
         TextBuffer buffer;
         buffer.SetText(u"before"_s);
-        std::optional<TextFileFormat> format =
-            LoadTextFileAs(path, buffer, choice->Applied({}, false), 5);
+        const TextFileFormat chosen = choice->Applied({}, false);
+        std::optional<TextFileFormat> format = LoadTextFileAs(path, buffer, &chosen, 5);
         if (text.isNull()) {
             QVERIFY(!format);
             QCOMPARE(buffer.Length(), 0);
@@ -204,7 +204,7 @@ private slots:
                 const QString path = dir.filePath(u"file.txt"_s);
                 QVERIFY(testsupport::WriteFileBytes(path, bytes));
                 TextBuffer buffer;
-                const std::optional<TextFileFormat> read = LoadTextFileAs(path, buffer, format);
+                const std::optional<TextFileFormat> read = LoadTextFileAs(path, buffer, &format);
                 QVERIFY2(read && *read == format, qPrintable(c.Name()));
                 QCOMPARE(buffer.Text(), QString(text).replace(u"\r\n"_s, u"\n"_s));
             }

@@ -67,3 +67,15 @@ OPENER
   chmod +x "$work/bin/xdg-open"
   export PATH=$work/bin:$PATH
 }
+
+# Starts the accessibility bus with launcher $1 (its log in $work/bus.log, its pid in $bus) and
+# returns once it is enabled for the programs started after it.
+start_accessibility_bus() {
+  "$1" --launch-immediately >"$work/bus.log" 2>&1 & bus=$!
+  for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+      org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
+      variant:boolean:true >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+}
