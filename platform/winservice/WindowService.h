@@ -28,9 +28,9 @@
 //    Pass what you do not handle to DefWindowProc: WM_CLOSE destroys, WM_PAINT validates.
 //  - Handles are opaque values that are never dereferenced: a stale, foreign or invented value is
 //    simply not a window, and every call on it fails quietly.
-//  - WindowHandleOf(control or widget) gives a Qt host's own window a handle (an owner for dialogs,
-//    a window for BSetAlpha); WidgetOf(handle) is the other way (GUI thread only; tests grab
-//    pixels there).
+//  - WindowHandleOf(widget) gives a Qt host's own window a handle (an owner for dialogs, a window
+//    for BSetAlpha); WidgetOf(handle) is the other way (GUI thread only; tests grab pixels there).
+//    The editor names its own forms through its toolkit (WindowHandles.h).
 
 #include "Types.h"
 
@@ -40,7 +40,6 @@
 #include <functional>
 
 class QWidget;
-class TControl;
 
 // Opaque window handle.
 using HWND = struct HWND__*;
@@ -232,9 +231,6 @@ int ScreenWidth();
 int ScreenHeight();
 
 // ---- Qt hosts and tests (GUI thread only)
-
-// The handle of one of the program's own forms or controls, as the library's calls take an owner.
-HWND WindowHandleOf(const TControl& control);
 
 // A handle for a window of the host's own; the same widget always gives the same handle.
 HWND WindowHandleOf(QWidget* widget);

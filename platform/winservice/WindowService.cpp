@@ -1,10 +1,9 @@
 #include "WindowService.h"
 
+#include "Desktop.h"
 #include "DeviceContext.h"
 #include "DialogTemplate.h"
-#include "Forms.h"
 #include "QtBridge.h"
-#include "WidgetAccess.h"
 #include "WindowRecord.h"
 
 #include <QApplication>
@@ -1028,10 +1027,6 @@ HWND WindowHandleOf(QWidget* widget) {
         Windows().erase(w->Handle);
     });
     return w->Handle;
-}
-
-HWND WindowHandleOf(const TControl& control) {
-    return WindowHandleOf(WidgetAccess::Of(control));
 }
 
 QWidget* WidgetOf(HWND wnd) {
