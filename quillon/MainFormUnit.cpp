@@ -2,6 +2,7 @@
 
 #include "AboutFormUnit.h"
 #include "BvutilsCalls.h"
+#include "ChineseTexts.h"
 #include "ConfigurationFormUnit.h"
 #include "DocumentNames.h"
 #include "EncodingFormUnit.h"
@@ -59,6 +60,7 @@ TColor Dimmed(TColor c) {
 } // namespace
 
 TMainForm::TMainForm() {
+    SetDialogTexts(ChineseDialogTexts());
     Menu.Buttons = {&VelaButton1, &VelaButton2, &VelaButton3, &VelaButton4, &VelaButton5,
                     &VelaButton6, &VelaButton7, &VelaButton8, &VelaButton9, &VelaButton10};
     SetCaption(QStringLiteral("Quillon"));

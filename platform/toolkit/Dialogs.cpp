@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "DialogTexts.h"
 #include "QtBridge.h"
 
 #include "Application.h"
@@ -33,13 +34,13 @@ Q_COREAPP_STARTUP_FUNCTION(InstallChineseQtTexts)
 QString CaptionOf(TMsgDlgType type) {
     switch (type) {
     case TMsgDlgType::mtWarning:
-        return QStringLiteral("警告");
+        return DialogTexts().Warning;
     case TMsgDlgType::mtError:
-        return QStringLiteral("错误");
+        return DialogTexts().Error;
     case TMsgDlgType::mtInformation:
-        return QStringLiteral("信息");
+        return DialogTexts().Information;
     case TMsgDlgType::mtConfirmation:
-        return QStringLiteral("确认");
+        return DialogTexts().Confirmation;
     }
     return {};
 }
@@ -61,13 +62,13 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
 QString TextOf(TMsgDlgBtn b) {
     switch (b) {
     case TMsgDlgBtn::mbYes:
-        return QStringLiteral("是(&Y)");
+        return DialogTexts().Yes;
     case TMsgDlgBtn::mbNo:
-        return QStringLiteral("否(&N)");
+        return DialogTexts().No;
     case TMsgDlgBtn::mbOK:
-        return QStringLiteral("确定");
+        return DialogTexts().OK;
     case TMsgDlgBtn::mbCancel:
-        return QStringLiteral("取消");
+        return DialogTexts().Cancel;
     }
     return {};
 }
