@@ -203,6 +203,7 @@ void TMainForm::BuildLayout() {
     // Text.
     Pages.SetAlign(TAlign::alClient);
     AreaTesto.SetAlign(TAlign::alClient);
+    AreaTesto.SetColors(clBlack, clWhite);
 
     // The design's colours, until the theme is applied.
     ApplyTheme();

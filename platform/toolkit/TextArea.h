@@ -1,5 +1,5 @@
 #pragma once
-// The text area: a plain-text editing control with a black background, white text and no border.
+// The text area: a plain-text editing control without a border, in the colours its owner gives it.
 // The text lives in a TextBuffer that the area owns; the area draws only what is on screen, so
 // files of any size and lines of any length open at once. It keeps a modified flag that every
 // edit sets (cleared again by undoing back to the last save point), reports changes, key releases
@@ -68,6 +68,9 @@ public:
     // The font as set, whatever the zoom.
     const TFont& Font() const { return m_font; }
     void SetFont(const TFont& font);
+
+    // The ground and the text's colour (the view's palette until set).
+    void SetColors(TColor background, TColor text);
 
     // The text's size in per cent of the font's, for as long as the area lives: Ctrl and the
     // wheel over the text step it along a ladder of sizes (kZoomSteps), SetZoom sets any value
