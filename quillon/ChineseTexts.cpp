@@ -12,5 +12,6 @@ TDialogTexts ChineseDialogTexts() {
     texts.Cancel = QStringLiteral("取消");
     texts.ColorTitle = QStringLiteral("颜色");
     texts.FontTitle = QStringLiteral("字体");
+    texts.QtTranslations = QStringLiteral("qtbase_zh_CN");
     return texts;
 }

@@ -20,8 +20,12 @@ struct TDialogTexts {
     // Titles of the colour and font dialogs.
     QString ColorTitle = QStringLiteral("Colour");
     QString FontTitle = QStringLiteral("Font");
+    // The catalogue of Qt's own translations ("qtbase_zh_CN") for the texts of Qt's dialogs (file,
+    // print, page setup, colour, font) and buttons, so that they match the captions beside them;
+    // none keeps Qt's English.
+    QString QtTranslations;
 };
 
-// GUI thread only.
+// GUI thread only, with the application object made.
 const TDialogTexts& DialogTexts();
 void SetDialogTexts(const TDialogTexts& texts);

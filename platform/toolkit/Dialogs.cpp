@@ -8,28 +8,14 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QTranslator>
 #include <QWindow>
 
 #include <algorithm>
 
 namespace {
-
-// The program speaks Chinese whatever the user's locale, so Qt's own dialogs (file, print, page
-// setup, colour, font) and buttons take Qt's Chinese texts to match the captions beside them.
-void InstallChineseQtTexts() {
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QStringLiteral("qtbase_zh_CN"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
-}
-Q_COREAPP_STARTUP_FUNCTION(InstallChineseQtTexts)
 
 QString CaptionOf(TMsgDlgType type) {
     switch (type) {
