@@ -30,9 +30,10 @@
 
 namespace {
 
-// How long a file named on the command line is read before its progress bar shows, in
-// milliseconds: with the start-up before it, the bar is up within half a second of the launch.
-constexpr int StartProgressDelay = 150;
+// A file named on the command line this large shows its progress bar as soon as the reading
+// starts: with the start-up before it, the bar is up within half a second of the launch. A
+// smaller one is read before the bar would have time to flash.
+constexpr qint64 StartProgressAtOnce = qint64(32) << 20;
 
 TFont SongTi(int pixels, TColor color) {
     return TFont::Of(QStringLiteral("宋体"), pixels, color);
@@ -449,9 +450,9 @@ void TMainForm::OpenFromCommandLine(const QStringList& args) {
     // The line lands in the middle of the view once the window shows.
     // The user has waited for the program to start already: the progress bar of a file that
     // takes more than a moment shows at once.
-    if (Application()->Guarded([&] {
-            LoadDocument(Document, AbsoluteFileName(start.file), nullptr, StartProgressDelay);
-        }) &&
+    const QString name = AbsoluteFileName(start.file);
+    const int delay = IdentityOf(name).size >= StartProgressAtOnce ? 0 : -1;
+    if (Application()->Guarded([&] { LoadDocument(Document, name, nullptr, delay); }) &&
         start.line > 0)
         GoToLineColumn(AreaTesto, {start.line, std::max<qint64>(start.column, 1)});
 }
