@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -24,15 +25,24 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <uchardet/uchardet.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 namespace {
 
 // What a decoded piece goes to: its text, whose breaks are '\n', and one line end per break.
 using PieceSink = std::function<void(QStringView, std::span<const LineEnd>)>;
+// The same for UTF-8 read as it is: whole code points, breaks '\n'. Where a reader gives one, a
+// UTF-8 file goes to it without being turned into units.
+// The sink keeps the block it is given.
+using Utf8Sink = std::function<void(QByteArray, std::span<const LineEnd>)>;
 // Where encoded bytes go; false when they could not be written.
 using ByteSink = std::function<bool(const char*, qsizetype)>;
 
@@ -300,16 +310,46 @@ public:
         return true;
     }
 
+    // The same for UTF-8 kept as UTF-8, breaks aside: out has room for every byte.
+    static bool DecodeUtf8Bytes(QByteArrayView bytes, bool last, char* out, qsizetype* consumed,
+                                qsizetype* produced, Breaks& breaks) {
+        return DecodeUtf8(bytes, last, out, consumed, produced, breaks);
+    }
+
 private:
     // Strict: overlong forms, surrogates, code points past U+10FFFF are refused. UTF-8 is the
-    // common case, so line breaks are handled on the way, in one pass.
-    static bool DecodeUtf8(QByteArrayView bytes, bool last, char16_t* out, qsizetype* consumed,
+    // common case, so line breaks are handled on the way, in one pass. Out is char16_t for units,
+    // or char to keep the UTF-8 as it is, breaks aside.
+    template <typename Out>
+    static bool DecodeUtf8(QByteArrayView bytes, bool last, Out* out, qsizetype* consumed,
                            qsizetype* produced, Breaks& breaks) {
-        char16_t* o = out;
+        Out* o = out;
         const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
         const auto* p = begin;
         const auto* const end = p + bytes.size();
         while (p < end) {
+#ifdef __SSE2__
+            // Kept as UTF-8, ASCII goes sixteen bytes at a time, its LFs noted on the way, up
+            // to the first byte that needs a closer look: a CR, or a byte outside ASCII.
+            if constexpr (!std::is_same_v<Out, char16_t>) {
+                const __m128i lfs = _mm_set1_epi8('\n');
+                const __m128i crs = _mm_set1_epi8('\r');
+                while (end - p >= 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v); // room for every byte
+                    const unsigned special =
+                        unsigned(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, crs))));
+                    const int clean = special ? std::countr_zero(special) : 16;
+                    unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
+                    for (lf &= (1u << clean) - 1; lf; lf &= lf - 1)
+                        breaks.Add(LineEnd::Lf);
+                    p += clean;
+                    o += clean;
+                    if (special)
+                        break;
+                }
+            }
+#endif
             // Runs of ASCII without line breaks go eight bytes at a time, up to the first byte
             // that needs a closer look.
             while (end - p >= 8) {
@@ -318,7 +358,10 @@ private:
                 const std::uint64_t special =
                     (v | ZeroLanes(v ^ (EachByte * '\n')) | ZeroLanes(v ^ (EachByte * '\r'))) &
                     (EachByte << 7);
-                Widen(v, o); // out has room: never more units than bytes
+                if constexpr (std::is_same_v<Out, char16_t>)
+                    Widen(v, o); // out has room: never more units than bytes
+                else
+                    std::memcpy(o, &v, 8);
                 const int clean = special ? std::countr_zero(special) / 8 : 8;
                 p += clean;
                 o += clean;
@@ -331,11 +374,11 @@ private:
             if (lead == '\n' || lead == '\r') {
                 if (!TakeLineBreak(p, end, last, breaks))
                     break;
-                *o++ = u'\n';
+                *o++ = '\n';
                 continue;
             }
             if (lead < 0x80) {
-                *o++ = char16_t(*p++);
+                *o++ = Out(*p++);
                 continue;
             }
             static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
@@ -356,16 +399,18 @@ private:
             }
             if (cp < Least[length] || QChar::isSurrogate(cp) || cp > 0x10FFFF)
                 return false;
-            p += length;
-            if (QChar::requiresSurrogates(cp)) {
+            if (cp == QChar::ParagraphSeparator) {
+                *o++ = '\n';
+                breaks.Add(LineEnd::Paragraph);
+            } else if constexpr (!std::is_same_v<Out, char16_t>) {
+                o = std::copy_n(reinterpret_cast<const char*>(p), length, o);
+            } else if (QChar::requiresSurrogates(cp)) {
                 *o++ = QChar::highSurrogate(cp);
                 *o++ = QChar::lowSurrogate(cp);
-            } else if (cp == QChar::ParagraphSeparator) {
-                *o++ = u'\n';
-                breaks.Add(LineEnd::Paragraph);
             } else {
                 *o++ = char16_t(cp);
             }
+            p += length;
         }
         *consumed = p - begin;
         *produced = o - out;
@@ -512,17 +557,40 @@ private:
     qsizetype m_pos = 0;
 };
 
+constexpr qsizetype KeptSlab = qsizetype(32) << 20;
+
+// A block that new memory will fill: asked to come in huge pages, as each page the system
+// hands out costs a fault, and a gigabyte of text is a quarter of a million small ones.
+QByteArray FreshBlock(qsizetype size) {
+    QByteArray block(size, Qt::Uninitialized);
+    constexpr std::uintptr_t Huge = std::uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block.data()) + Huge - 1) & ~(Huge - 1);
+    const auto end =
+        (reinterpret_cast<std::uintptr_t>(block.data()) + std::uintptr_t(size)) & ~(Huge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    return block;
+}
+
 // Decodes everything the reader holds as one encoding, a block at a time, handing each piece to
 // sink. A block's edge never splits a character or a CR LF: their first bytes wait for the next
 // block. False, with part of the text already handed over, when the bytes are not in this
 // encoding.
 template <typename Reader>
 bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& charset,
-                  qsizetype blockSize, const PieceSink& sink, Breaks& breaks) {
+                  qsizetype blockSize, const PieceSink& sink, const Utf8Sink& utf8,
+                  Breaks& breaks) {
+    const bool keepUtf8 = encoding == TextEncoding::Utf8 && utf8;
     UnitDecoder decoder(encoding, charset);
     QByteArray bytes(blockSize + MaxCarry, Qt::Uninitialized);
-    QString units(blockSize + MaxCarry, Qt::Uninitialized);
+    QString units(keepUtf8 ? 0 : blockSize + MaxCarry, Qt::Uninitialized);
     char16_t* const u = reinterpret_cast<char16_t*>(units.data());
+    // UTF-8 kept as it is fills slabs of many blocks, each handed to the sink once full: large
+    // enough for huge pages to cover most of them.
+    const qsizetype slabSize = std::max(KeptSlab, blockSize + MaxCarry);
+    QByteArray slab = keepUtf8 ? FreshBlock(slabSize) : QByteArray();
+    qsizetype slabUsed = 0;
+    std::vector<LineEnd> slabEnds;
     qsizetype carry = 0; // bytes left for the next block, at the front of bytes
     for (;;) {
         const qsizetype got = reader.Read(bytes.data() + carry, blockSize);
@@ -531,8 +599,10 @@ bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& chars
         qsizetype consumed = 0;
         qsizetype produced = 0;
         breaks.NextPiece();
-        if (!decoder.Decode(QByteArrayView(bytes).first(have), last, u, &consumed, &produced,
-                            breaks))
+        const QByteArrayView block = QByteArrayView(bytes).first(have);
+        if (keepUtf8 ? !UnitDecoder::DecodeUtf8Bytes(block, last, slab.data() + slabUsed, &consumed,
+                                                     &produced, breaks)
+                     : !decoder.Decode(block, last, u, &consumed, &produced, breaks))
             return false;
         carry = have - consumed;
         if (last && carry > 0)
@@ -540,8 +610,24 @@ bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& chars
         if (carry > MaxCarry)
             return false; // no encoding of ours leaves this much: these bytes are not in it
         std::memmove(bytes.data(), bytes.constData() + consumed, size_t(carry));
-        if (produced > 0)
+        if (keepUtf8) {
+            slabUsed += produced;
+            slabEnds.insert(slabEnds.end(), breaks.Piece().begin(), breaks.Piece().end());
+            // Handed over when the next block might not fit; the sink keeps it.
+            if (slabUsed > 0 && (last || slab.size() - slabUsed < blockSize + MaxCarry)) {
+                QByteArray full = std::exchange(slab, QByteArray());
+                full.truncate(slabUsed);
+                if (slabUsed < full.capacity() / 2)
+                    full.squeeze(); // a small file takes no more than its size
+                utf8(std::move(full), slabEnds);
+                slabEnds.clear();
+                slabUsed = 0;
+                if (!last)
+                    slab = FreshBlock(slabSize);
+            }
+        } else if (produced > 0) {
             sink(QStringView(u, produced), breaks.Piece());
+        }
         if (last)
             return true;
     }
@@ -640,9 +726,9 @@ Detection Detect(QByteArrayView prefix) {
 // and nothing comes back when the bytes are not in it. clear is called before each attempt to
 // drop what a failed one handed over.
 template <typename Reader>
-std::optional<TextFileFormat> DecodeAll(Reader& reader, qsizetype blockSize,
-                                        const std::function<void()>& clear, const PieceSink& sink,
-                                        const TextFileFormat* only = nullptr) {
+std::optional<TextFileFormat>
+DecodeAll(Reader& reader, qsizetype blockSize, const std::function<void()>& clear,
+          const PieceSink& sink, const TextFileFormat* only = nullptr, const Utf8Sink& utf8 = {}) {
     // The first bytes are read once: the byte-order mark is among them, and the detector reads
     // nothing else.
     QByteArray prefix(DetectionBytes, Qt::Uninitialized);
@@ -658,7 +744,8 @@ std::optional<TextFileFormat> DecodeAll(Reader& reader, qsizetype blockSize,
         reader.Rewind(candidate.bomSize);
         clear();
         Breaks breaks;
-        if (!DecodeStream(reader, candidate.encoding, candidate.charset, blockSize, sink, breaks))
+        if (!DecodeStream(reader, candidate.encoding, candidate.charset, blockSize, sink, utf8,
+                          breaks))
             return std::nullopt;
         TextFileFormat format;
         format.encoding = candidate.encoding;
@@ -743,6 +830,28 @@ public:
         return m_ok;
     }
 
+    // UTF-8 as it was read (whole code points, '\n' for each break), for a UTF-8 file: copied
+    // as it is, each break written as its line end. False when the sink failed.
+    bool PutUtf8(QByteArrayView utf8, std::span<const LineEnd> ends) {
+        if (m_high) // a lone high half before it: nothing here can be its other half
+            Run({}, false);
+        std::size_t breakIndex = 0;
+        while (m_ok) {
+            const auto* lf =
+                static_cast<const char*>(std::memchr(utf8.data(), '\n', size_t(utf8.size())));
+            const QByteArrayView run = lf ? utf8.first(lf - utf8.data()) : utf8;
+            for (qsizetype at = 0; m_ok && at < run.size(); at += m_block)
+                Bytes(run.sliced(at, std::min(m_block, run.size() - at)));
+            if (!lf)
+                break;
+            const LineEnd end = breakIndex < ends.size() ? ends[breakIndex] : LineEnd::Lf;
+            ++breakIndex;
+            Bytes(Utf8Of(end));
+            utf8 = utf8.sliced(run.size() + 1);
+        }
+        return m_ok;
+    }
+
     bool Finish() {
         if (m_high) {
             const char16_t lone = std::exchange(m_high, 0);
@@ -761,6 +870,7 @@ public:
     }
 
     bool SinkFailed() const { return m_sinkFailed; }
+    TextEncoding Encoding() const { return m_encoding; }
 
 private:
     // A run of units without '\n'. A high surrogate at the very end of a piece waits for the
@@ -824,6 +934,20 @@ private:
             return;
         }
         }
+    }
+
+    static QByteArrayView Utf8Of(LineEnd end) {
+        switch (end) {
+        case LineEnd::CrLf:
+            return "\r\n";
+        case LineEnd::Cr:
+            return "\r";
+        case LineEnd::Paragraph:
+            return "\xE2\x80\xA9";
+        case LineEnd::Lf:
+            break;
+        }
+        return "\n";
     }
 
     void Bytes(QByteArrayView bytes) {
@@ -1304,6 +1428,9 @@ std::optional<TextFileFormat> Load(const QString& path, TextBuffer& buffer, qsiz
     const PieceSink append = [&buffer](QStringView text, std::span<const LineEnd> ends) {
         buffer.Append(text, ends);
     };
+    const Utf8Sink appendUtf8 = [&buffer](QByteArray text, std::span<const LineEnd> ends) {
+        buffer.AppendUtf8(std::move(text), ends);
+    };
     bool cleared = false;
     const auto clear = [&] {
         cleared = true;
@@ -1311,7 +1438,7 @@ std::optional<TextFileFormat> Load(const QString& path, TextBuffer& buffer, qsiz
     };
     std::optional<TextFileFormat> format;
     try {
-        format = DecodeAll(file, blockSize, clear, append, only);
+        format = DecodeAll(file, blockSize, clear, append, only, appendUtf8);
     } catch (...) {
         // A read error before the first block leaves the text as it was; one part-way leaves
         // an empty text, never a half-built one.
@@ -1354,16 +1481,34 @@ void SaveTextFile(const QString& path, const TextBuffer& buffer, TextFileFormat&
             bool ok = true;
             qint64 done = 0;
             qint64 told = 0;
-            buffer.ForEachSegment(0, buffer.Length(),
-                                  [&](QStringView text, std::span<const LineEnd> ends) {
-                                      if (ok)
-                                          ok = encoder.Put(text, ends);
-                                      done += text.size();
-                                      if (progress && done - told >= (qint64(1) << 20)) {
-                                          told = done;
-                                          progress(done, buffer.Length());
-                                      }
-                                  });
+            const auto step = [&](qsizetype units) {
+                done += units;
+                if (progress && done - told >= (qint64(1) << 20)) {
+                    told = done;
+                    progress(done, buffer.Length());
+                }
+            };
+            QString scratch;
+            // A U+FEFF that begins a piece is text there, not a byte-order mark.
+            QStringDecoder decoder(QStringDecoder::Utf8,
+                                   QStringDecoder::Flag::Stateless |
+                                       QStringDecoder::Flag::ConvertInitialBom);
+            buffer.ForEachPiece(
+                [&](QStringView text, std::span<const LineEnd> ends) {
+                    ok = ok && encoder.Put(text, ends);
+                    step(text.size());
+                },
+                [&](QByteArrayView utf8, qsizetype units, std::span<const LineEnd> ends) {
+                    // Text read from UTF-8 and untouched goes back as it is, unless the file
+                    // is to be another encoding now.
+                    if (encoder.Encoding() == TextEncoding::Utf8) {
+                        ok = ok && encoder.PutUtf8(utf8, ends);
+                    } else {
+                        scratch = decoder.decode(utf8);
+                        ok = ok && encoder.Put(scratch, ends);
+                    }
+                    step(units);
+                });
         });
     if (!written)
         writer.Fail();
