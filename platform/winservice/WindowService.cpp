@@ -398,6 +398,7 @@ std::once_flag g_startOnce;
 std::atomic<bool> g_ownsGui{false};
 std::atomic<bool> g_ended{false};
 std::thread* g_guiThread = nullptr; // the library's own GUI thread; never freed
+std::atomic<std::thread::id> g_ownGuiThreadId;
 
 // The widgets of our windows that are windows of their own (their children go with them). GUI
 // thread only.
@@ -417,6 +418,7 @@ void StartOwnGuiThread() {
     std::promise<void> ready;
     auto started = ready.get_future();
     g_guiThread = new std::thread([&ready] {
+        g_ownGuiThreadId = std::this_thread::get_id();
         // The application object is the host's: it goes by the host program's own name.
         static int argc = 1;
         static char* argv[] = {program_invocation_name, nullptr};
@@ -582,7 +584,13 @@ void SettleAfterHostCall() {
 
 bool IsGuiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
-    return app && app->thread() == QThread::currentThread();
+    if (!app)
+        return false;
+    // Asked by a C host's thread, Qt would adopt that thread, for good, only to answer.
+    const std::thread::id own = g_ownGuiThreadId;
+    if (own != std::thread::id())
+        return own == std::this_thread::get_id();
+    return app->thread() == QThread::currentThread();
 }
 
 void RunOnGuiThread(const std::function<void()>& work) {

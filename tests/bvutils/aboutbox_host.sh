@@ -9,6 +9,10 @@
 set -u
 host=$1 lib=$2 mode=${3:-}
 fail() { echo "FAIL: $*"; exit 1; }
+# In the sanitizer build: the leak checker keeps its list of suppressions used to itself, and
+# unwinds allocations fully, through Qt's frames that tests/lsan.supp names.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
 if [ "$mode" = "--x11" ]; then
   for tool in xvfb-run xauth xdotool import; do

@@ -11,6 +11,10 @@ host=$1 lib=$2 mode=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../support/session.sh"
 begin_session
+# In the sanitizer build: the leak checker keeps its list of suppressions used to itself, and
+# unwinds allocations fully, through Qt's frames that tests/lsan.supp names.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 mkdir -p "$work/run"
 chmod 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run HOME=$work XDG_CONFIG_HOME=$work/config
