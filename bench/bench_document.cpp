@@ -7,6 +7,7 @@
 #include "Application.h"
 #include "BenchEditor.h"
 #include "BenchMemory.h"
+#include "FileName.h"
 #include "InternalProc.h"
 #include "MainFormUnit.h"
 #include "TextFile.h"

@@ -7,9 +7,11 @@
 #include "Dialogs.h"
 #include "DocumentNames.h"
 #include "Exception.h"
+#include "FileIdentity.h"
 #include "FileName.h"
 #include "FormatNames.h"
 #include "Forms.h"
+#include "LineBreaks.h"
 #include "ProgramFiles.h"
 #include "Progress.h"
 #include "RecoveryUnit.h"
@@ -17,6 +19,7 @@
 #include "Shell.h"
 #include "TextArea.h"
 #include "TextBuffer.h"
+#include "TextEncoder.h"
 
 #include <QFileInfo>
 

@@ -4,6 +4,7 @@
 // Each command is given the pieces it works on; the main window owns them and wires the commands
 // to its buttons and keys.
 
+#include "FileIdentity.h"
 #include "TextFile.h"
 
 #include <QString>

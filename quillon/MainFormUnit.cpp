@@ -10,6 +10,7 @@
 #include "StartArguments.h"
 
 #include "Application.h"
+#include "FileIdentity.h"
 #include "GoToLineFormUnit.h"
 #include "POPMenuUnit.h"
 #include "PrintUnit.h"

@@ -1,6 +1,6 @@
 #include "JournalWriter.h"
-
-#include "TextFile.h"
+#include "FileIdentity.h"
+#include "SafeFile.h"
 
 #include <QDateTime>
 #include <QDir>

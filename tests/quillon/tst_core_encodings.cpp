@@ -4,6 +4,7 @@
 
 #include "FormatNames.h"
 #include "TestSupport.h"
+#include "TextEncoder.h"
 #include "TextFile.h"
 
 #include <QTemporaryDir>

@@ -4,8 +4,11 @@
 // things as they were.
 
 #include "Exception.h"
+#include "FileName.h"
 #include "SearchReplace.h"
+#include "StateFolder.h"
 #include "TestSupport.h"
+#include "TextEncoder.h"
 #include "TextFile.h"
 #include "ThrownMessage.h"
 
