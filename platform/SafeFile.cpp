@@ -439,3 +439,12 @@ int SafeFile::RemoveTemporaries(const QString& folder) {
 int SafeFile::RemoveStaleBackups(const QString& backupFolder, int maxAgeDays) {
     return RemoveUnheld(backupFolder, BackupPrefix, qint64(maxAgeDays) * 86400);
 }
+
+QString SafeFile::AsideName(const QString& path, const char* why) {
+    const QString stem = path + QLatin1Char('.') + QLatin1String(why) + QLatin1Char('-') +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stem + QLatin1Char('-') + QString::number(n);
+    return aside;
+}

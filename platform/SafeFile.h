@@ -75,6 +75,9 @@ public:
     // True when nobody holds the lock (flock) of the file the path names, and it is still that
     // file once the lock is taken.
     static bool Unheld(const QString& path);
+    // A free name beside the file for a copy of it set aside: "<path>.<why>-<yyyyMMdd-HHmmss>",
+    // "-2", "-3", ... added while that is taken.
+    static QString AsideName(const QString& path, const char* why);
 
 private:
     struct Writer;

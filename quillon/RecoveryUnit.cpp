@@ -10,6 +10,7 @@
 #include "InternalProc.h"
 #include "Journal.h"
 #include "JournalWriter.h"
+#include "SafeFile.h"
 #include "Signals.h"
 #include "StateFolder.h"
 #include "TextArea.h"
@@ -295,7 +296,7 @@ void OfferRestore(TDocument& doc) {
     const QString folder = StateFolder();
     if (folder.isEmpty())
         return;
-    journal::RemoveStaleBackups(folder, kBackupDays);
+    SafeFile::RemoveStaleBackups(folder, kBackupDays);
     const QString asked = qEnvironmentVariable(kRestoreVariable);
     if (!asked.isEmpty()) {
         // Started by a copy that already asked: restore that journal, if it is one of ours.
