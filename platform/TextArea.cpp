@@ -27,8 +27,8 @@ private:
     TTextArea* m_owner;
 };
 
-TTextArea::TTextArea(TWinControl* parent)
-    : TWinControl(parent, new TextView(std::make_unique<TextBuffer>())) {
+TTextArea::TTextArea(TWinControl* parent, TextBuffer& buffer)
+    : TWinControl(parent, new TextView(buffer)) {
     TextView* view = Editor();
     QPalette pal = view->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

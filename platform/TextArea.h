@@ -1,7 +1,8 @@
 #pragma once
 // The text area: a plain-text editing control with a black background, white text and no border.
-// The text lives in a TextBuffer that the area owns; the area draws only what is on screen, so
-// files of any size and lines of any length open at once. It keeps a modified flag that every
+// It shows and edits a TextBuffer it is given, which belongs to its owner (the document) and must
+// outlive it; the area draws only what is on screen, so files of any size and lines of any length
+// open at once. It keeps a modified flag that every
 // edit sets (cleared again by undoing back to the last save point), reports changes, key releases
 // and clicks on links, and offers the selection, the lines, read-only state, focus, undo and word
 // wrapping. Positions count UTF-16 units of the text, a line break as one.
@@ -19,10 +20,10 @@ class TextView;
 
 class TTextArea : public TWinControl {
 public:
-    explicit TTextArea(TWinControl* parent);
+    TTextArea(TWinControl* parent, TextBuffer& buffer);
     ~TTextArea() override;
 
-    // The document itself: find, save, print and replace all work on it without copying.
+    // The text it shows: find and replace all work on it without copying.
     TextBuffer& Buffer() const;
 
     // The whole text, copied: for small texts and tests.

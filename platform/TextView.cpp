@@ -75,8 +75,8 @@ struct TextView::LineLayout {
     }
 };
 
-TextView::TextView(std::unique_ptr<TextBuffer> buffer, QWidget* parent)
-    : QAbstractScrollArea(parent), m_owned(std::move(buffer)), m_buffer(*m_owned) {
+TextView::TextView(TextBuffer& buffer, QWidget* parent)
+    : QAbstractScrollArea(parent), m_buffer(buffer) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setFrameShape(QFrame::NoFrame);

@@ -112,7 +112,7 @@ bool SameBytes(const QString& path, const QByteArray& hash) {
 }
 
 bool Restore(TDocument& doc, const QString& journalPath, const journal::Contents& c) {
-    TextBuffer& buffer = doc.Text.Buffer();
+    TextBuffer& buffer = doc.Text;
     const journal::Header& h = c.header;
     const FileIdentity now = IdentityOf(h.path);
     const bool sameFile = h.fromFile && now.exists && now.size == h.size &&
@@ -172,7 +172,7 @@ void StartCopyToRestore(const QString& journalPath) {
 }
 
 bool HoldsNothing(const TDocument& doc) {
-    return doc.FileName == UntitledName && !doc.Text.Modified() && doc.Text.Buffer().Length() == 0;
+    return doc.FileName == UntitledName && !doc.Text.Modified() && doc.Text.Length() == 0;
 }
 
 } // namespace
@@ -199,7 +199,7 @@ void StartRecovery(TForm& window, TDocument& doc, RecoveryNotice notice) {
             },
             Qt::QueuedConnection);
     };
-    TextBuffer& buffer = doc.Text.Buffer();
+    TextBuffer& buffer = doc.Text;
     g.listener = buffer.Subscribe([&buffer](const TextChange& c) { OnChange(buffer, c); });
     if (doc.FileName == UntitledName)
         JournalNewDocument();
@@ -219,7 +219,7 @@ void StopRecovery(bool keepJournal) {
         return;
     if (!keepJournal)
         g.writer->Discard();
-    g.doc->Text.Buffer().Unsubscribe(g.listener);
+    g.doc->Text.Unsubscribe(g.listener);
     g.writer.reset();
     g.window = nullptr;
     g.doc = nullptr;
