@@ -146,10 +146,8 @@ void ReopenDocumentAs(TDocument& doc, const TextFileFormat& as) {
             TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel}, TMsgDlgBtn::mbCancel,
             TMsgDlgBtn::mbCancel) != TModalResult::mrYes)
         return;
-    const bool readOnly = doc.Area.ReadOnly();
     if (!LoadDocument(doc, doc.FileName, &as))
         return;
-    doc.Area.SetReadOnly(readOnly);
     doc.Text.SetModified(false);
 }
 
@@ -216,7 +214,6 @@ void OpenDocument(TDocument& doc) {
         return;
     LoadDocument(doc, doc.OpenDialog.FileName);
     doc.Area.SetFocus();
-    doc.Area.SetReadOnly(doc.OpenDialog.Options & ofReadOnly);
     doc.Text.SetModified(false);
 }
 

@@ -459,7 +459,6 @@ void TMainForm::FormDropFiles(const QStringList& files) {
         return;
     LoadDocument(Document, *file);
     AreaTesto.SetFocus();
-    AreaTesto.SetReadOnly(false);
     AreaTesto.SetModified(false);
 }
 

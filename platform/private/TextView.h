@@ -49,8 +49,6 @@ public:
 
     bool WordWrap() const { return m_wrap; }
     void SetWordWrap(bool wrap);
-    bool IsReadOnly() const { return m_readOnly; }
-    void SetReadOnly(bool readOnly);
     void SetTextFont(const QFont& font);
 
     // Finds links in a piece of a line: (offset, length) pairs. Drawn underlined; clicks reported.
@@ -168,7 +166,6 @@ private:
     int m_topRow = 0;
     int m_scrollX = 0;
     bool m_wrap = false;
-    bool m_readOnly = false;
     QFont m_font;
     int m_rowHeight = 16;
     int m_ascent = 12;

@@ -114,11 +114,6 @@ void TestTextView::typingEditsAndUndoes() {
     }
     QCOMPARE(Buf().Text(), QStringLiteral("one\ntwo"));
     QVERIFY(!Buf().Modified());
-
-    view->SetReadOnly(true);
-    QTest::keyClicks(view.get(), "x");
-    Key(Qt::Key_Backspace);
-    QCOMPARE(Buf().Text(), QStringLiteral("one\ntwo"));
 }
 
 void TestTextView::mouseSelects() {

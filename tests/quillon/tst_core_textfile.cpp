@@ -950,8 +950,9 @@ private slots:
     // Replace all edits only what it replaces, so every other line keeps its line end.
     void replaceAllKeepsLineEnds() {
         LoadedFile f("alpha\r\nbeta\nalpha\ralpha\xE2\x80\xA9gamma alpha");
-        search::ReplaceAll(f.buffer, u"alpha", u"omegas", 0, f.buffer.Length());
-        search::ReplaceAll(f.buffer, u"s\nb", u"S\nB", 0, f.buffer.Length());
+        search::ReplaceAll(f.buffer, search::Matcher(u"alpha", {}), u"omegas", 0,
+                           f.buffer.Length());
+        search::ReplaceAll(f.buffer, search::Matcher(u"s\nb", {}), u"S\nB", 0, f.buffer.Length());
         SaveTextFile(f.path, f.buffer, f.format);
         QCOMPARE(Contents(f.path),
                  QByteArray("omegaS\r\nBeta\nomegas\romegas\xE2\x80\xA9gamma omegas"));
