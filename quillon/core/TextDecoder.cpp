@@ -236,8 +236,7 @@ private:
     QByteArray m_unmatched;
 };
 
-// Bytes from a file, or from memory for the whole-text form. Rewinding lets a failed guess start
-// over with the next encoding.
+// Bytes from a file. Rewinding lets a failed guess start over with the next encoding.
 class FileReader {
 public:
     FileReader(const QString& path, std::function<void(qint64, qint64)> progress)
@@ -272,23 +271,6 @@ private:
     QFile m_file;
     qint64 m_end = 0;
     std::function<void(qint64, qint64)> m_progress;
-};
-
-class MemoryReader {
-public:
-    explicit MemoryReader(QByteArrayView bytes) : m_bytes(bytes) {}
-    void Rewind(qsizetype offset) { m_pos = std::min(offset, m_bytes.size()); }
-    qsizetype Read(char* out, qsizetype max) {
-        const qsizetype n = std::min(max, m_bytes.size() - m_pos);
-        if (n > 0) // an empty text may have no bytes at all to point at
-            std::memcpy(out, m_bytes.data() + m_pos, size_t(n));
-        m_pos += n;
-        return n;
-    }
-
-private:
-    QByteArrayView m_bytes;
-    qsizetype m_pos = 0;
 };
 
 // Decodes everything the reader holds as one encoding, a block at a time, handing each piece to
@@ -500,11 +482,4 @@ std::optional<TextFileFormat> DecodeFile(const QString& path, qsizetype blockSiz
                                          const TextFileFormat* only) {
     FileReader file(path, progress);
     return DecodeAll(file, blockSize, clear, sink, only);
-}
-
-std::optional<TextFileFormat> DecodeBytes(QByteArrayView bytes, qsizetype blockSize,
-                                          const std::function<void()>& clear,
-                                          const PieceSink& sink) {
-    MemoryReader memory(bytes);
-    return DecodeAll(memory, blockSize, clear, sink);
 }

@@ -8,7 +8,6 @@
 #include "TextBuffer.h"
 #include "TextFileFormat.h"
 
-#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -23,14 +22,9 @@ using PieceSink = std::function<void(QStringView, std::span<const LineEnd>)>;
 // it read now and then. Tries the encodings in order of likelihood; Latin-1 takes any bytes, so
 // one always fits. With `only`, that encoding alone is tried (its byte-order mark skipped when
 // the bytes start with it) and nothing comes back when the bytes are not in it. clear is called
-// before each attempt to drop what a failed one handed over. The format returned has no
-// lineEnds. Throws EFOpenError("Cannot open file " + path).
+// before each attempt to drop what a failed one handed over. Throws
+// EFOpenError("Cannot open file " + path).
 std::optional<TextFileFormat> DecodeFile(const QString& path, qsizetype blockSize,
                                          const std::function<void(qint64, qint64)>& progress,
                                          const std::function<void()>& clear, const PieceSink& sink,
                                          const TextFileFormat* only = nullptr);
-
-// The same over bytes in memory, guessing the encoding.
-std::optional<TextFileFormat> DecodeBytes(QByteArrayView bytes, qsizetype blockSize,
-                                          const std::function<void()>& clear,
-                                          const PieceSink& sink);

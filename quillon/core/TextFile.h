@@ -1,9 +1,9 @@
 #pragma once
 // Reading and writing documents without ever damaging a file. The encoding is guessed
 // (TextDecoder.h), and a guess is accepted only when encoding the result gives back the very same
-// bytes. CR LF, LF, lone CR and U+2029 become '\n', each break
-// remembering which it was, so an unchanged document saves byte for byte as it was read; text
-// the remembered encoding cannot hold is written as UTF-8.
+// bytes. CR LF, LF, lone CR and U+2029 become '\n', each break remembering which it was
+// (LineBreaks.h), so an unchanged document saves byte for byte as it was read; text the
+// remembered encoding cannot hold is written as UTF-8.
 //
 // Documents are streamed: the file is read and decoded a block at a time straight into the text
 // buffer, and saved by encoding the buffer's pieces a block at a time (TextEncoder.h) into the new
@@ -15,27 +15,18 @@
 //   ...
 //   bool toUtf8 = false;
 //   SaveTextFile(path, buffer, format, &toUtf8);               // throws EFCreateError
-//
-// The whole-text forms (DecodeText, EncodeText) run the same decoder and encoder over memory.
 
 #include "TextBuffer.h"
 #include "TextFileFormat.h"
 
-#include <QByteArray>
 #include <QString>
-#include <QStringView>
 
 #include <functional>
 #include <optional>
 
-struct DecodedText {
-    QString text; // line breaks are '\n'
-    TextFileFormat format;
-};
-
 // Replaces the buffer's text with the file's (no undo, not modified) and sets its default line
-// end to the file's most common one (LF for a file without breaks). The format returned has no
-// lineEnds: the buffer holds them. Throws EFOpenError("Cannot open file " + path).
+// end to the file's most common one (LF for a file without breaks); the buffer holds the line end
+// of every break. Throws EFOpenError("Cannot open file " + path).
 // Told how far a long load or save has come, now and then; it may throw to stop the load (the
 // buffer is then left empty) or the save (the file is then left as it was).
 using TextFileProgress = std::function<void(qint64 done, qint64 total)>;
@@ -60,16 +51,3 @@ std::optional<TextFileFormat> LoadTextFileAs(const QString& path, TextBuffer& bu
 void SaveTextFile(const QString& path, const TextBuffer& buffer, TextFileFormat& format,
                   bool* fellBackToUtf8 = nullptr, qsizetype blockSize = TextFileBlockSize,
                   const TextFileProgress& progress = {});
-
-// Never fails: any bytes decode, at worst as Latin-1. A file without line breaks gets LF as its
-// style, the native one here.
-DecodedText DecodeText(const QByteArray& bytes);
-
-// The text in the given format. When the encoding cannot represent every character the result
-// is UTF-8 without a byte-order mark instead (line ends kept) and *fellBackToUtf8 says so.
-QByteArray EncodeText(QStringView text, const TextFileFormat& format,
-                      bool* fellBackToUtf8 = nullptr);
-
-// Writes the bytes as SaveTextFile writes a document. Throws EFCreateError("Cannot create file " +
-// path).
-void WriteFileAtomically(const QString& path, const QByteArray& bytes);

@@ -18,13 +18,11 @@ struct TextFileFormat {
     bool bom = false;
     // The iconv name of an Other encoding ("BIG5", "SHIFT_JIS", ...); empty for the rest.
     QByteArray charset;
-    // The style of every line break not covered by lineEnds: the file's most common one.
+    // The file's most common line end, which new breaks take; the text buffer keeps the line end
+    // of every break itself.
     LineEnd lineEnd = LineEnd::CrLf;
     // The file held more than one kind of line end when it was read.
     bool mixedLineEnds = false;
-    // One entry per line break, in order; kept only when the file mixed styles. Only the
-    // whole-text forms use it: a text buffer keeps the line end of every break itself.
-    std::vector<LineEnd> lineEnds;
 
     // UTF-8 without a byte-order mark, CR LF.
     static TextFileFormat NewDocument() { return {}; }
