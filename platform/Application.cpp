@@ -7,10 +7,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -90,6 +93,28 @@ int TApplication::Run() {
     if (!m_mainForm || !m_mainForm->IsShowing())
         return 0;
     return m_qapp->exec();
+}
+
+void TApplication::PaintShownWindows(int maxMs) {
+    QElapsedTimer waited;
+    waited.start();
+    const auto allExposed = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::all_of(windows.begin(), windows.end(), [](QWidget* w) {
+            return !w->isVisible() || (w->windowHandle() && w->windowHandle()->isExposed());
+        });
+    };
+    // The timer wakes the wait should the window system never show them (a minimised start).
+    QTimer wake;
+    wake.start(maxMs);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    while (!allExposed() && waited.elapsed() < maxMs)
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool TApplication::Guarded(const std::function<void()>& step) {

@@ -40,6 +40,9 @@ public:
 
     // Runs the message loop until the main window has closed; returns the exit code.
     int Run();
+    // Waits, at most maxMs milliseconds, until every shown window is on the screen, and paints
+    // them; no input is taken meanwhile. For work that holds the loop right after start-up.
+    void PaintShownWindows(int maxMs);
 
     // Runs `step`, showing anything it throws in the general error box; true when it ran through.
     bool Guarded(const std::function<void()>& step);

@@ -23,14 +23,17 @@ class TProgress::Impl {
 public:
     QString caption;
     bool cancellable = false;
+    int delay = 0;
     QElapsedTimer started;
     QElapsedTimer sinceEvents;
     QPointer<QProgressDialog> dialog;
     bool cancelled = false;
 };
 
-TProgress::TProgress(const QString& caption, bool cancellable) : m(std::make_unique<Impl>()) {
+TProgress::TProgress(const QString& caption, bool cancellable, int delay)
+    : m(std::make_unique<Impl>()) {
     m->caption = caption;
+    m->delay = delay < 0 ? Delay : delay;
     m->cancellable = cancellable;
     m->started.start();
     m->sinceEvents.start();
@@ -53,7 +56,7 @@ void TProgress::Step(qint64 done, qint64 total) {
         std::none_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); }))
         return;
     m->sinceEvents.restart();
-    if (!m->dialog && m->started.elapsed() >= Delay) {
+    if (!m->dialog && m->started.elapsed() >= m->delay) {
         auto* dialog =
             new QProgressDialog(m->caption, QString(), 0, 1000, QApplication::activeWindow());
         dialog->setWindowTitle(QApplication::applicationDisplayName());

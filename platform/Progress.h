@@ -12,7 +12,8 @@
 
 class TProgress {
 public:
-    TProgress(const QString& caption, bool cancellable);
+    // delay is how long to wait before showing anything, in milliseconds; -1 takes Delay.
+    TProgress(const QString& caption, bool cancellable, int delay = -1);
     ~TProgress();
     TProgress(const TProgress&) = delete;
     TProgress& operator=(const TProgress&) = delete;

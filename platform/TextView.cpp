@@ -462,24 +462,8 @@ qreal TextView::EstimatedRowsBefore(qsizetype line) const {
 }
 
 qsizetype TextView::LongestLine() const {
-    if (m_longest >= 0)
-        return m_longest;
-    qsizetype longest = 0;
-    qsizetype run = 0;
-    m_buffer.ForEachSegment(0, m_buffer.Length(), [&](QStringView view) {
-        const char16_t* p = view.utf16();
-        const char16_t* const end = p + view.size();
-        for (;;) {
-            const char16_t* lf = std::find(p, end, u'\n');
-            run += lf - p;
-            if (lf == end)
-                break;
-            longest = std::max(longest, run);
-            run = 0;
-            p = lf + 1;
-        }
-    });
-    m_longest = std::max(longest, run);
+    if (m_longest < 0)
+        m_longest = m_buffer.LongestLine();
     return m_longest;
 }
 

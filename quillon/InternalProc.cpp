@@ -101,7 +101,8 @@ void ClearDocument(TDocument& doc) {
     JournalNewDocument();
 }
 
-bool LoadDocument(TDocument& doc, const QString& name, const TextFileFormat* as) {
+bool LoadDocument(TDocument& doc, const QString& name, const TextFileFormat* as,
+                  int progressDelay) {
     // Taken before reading, so that a change made while the file loads is seen at the next save.
     const FileIdentity identity = IdentityOf(name);
     if (!identity.exists) {
@@ -114,7 +115,7 @@ bool LoadDocument(TDocument& doc, const QString& name, const TextFileFormat* as)
     TextBuffer loaded;
     std::optional<TextFileFormat> format;
     try {
-        TProgress progress(QStringLiteral("正在打开 %1").arg(name), true);
+        TProgress progress(QStringLiteral("正在打开 %1").arg(name), true, progressDelay);
         format =
             LoadTextFileAs(name, loaded, as, TextFileBlockSize,
                            [&progress](qint64 done, qint64 total) { progress.Step(done, total); });

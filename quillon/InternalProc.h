@@ -55,7 +55,9 @@ void SetDocumentFormat(TDocument& doc, TextFileFormat format);
 void ClearDocument(TDocument& doc);
 // Reads the file into the document, as `as` says when given (see LoadTextFileAs), else as its
 // bytes tell. False, with the document as it was, when it could not (the user was told).
-bool LoadDocument(TDocument& doc, const QString& name, const TextFileFormat* as = nullptr);
+// progressDelay is how long the reading goes on before its progress bar shows (-1: as usual).
+bool LoadDocument(TDocument& doc, const QString& name, const TextFileFormat* as = nullptr,
+                  int progressDelay = -1);
 // Reads the document's file again in another encoding, asking first when that loses changes.
 void ReopenDocumentAs(TDocument& doc, const TextFileFormat& as);
 // Keeps the text and writes it in to's encoding and byte-order mark from the next save on.

@@ -31,6 +31,11 @@
 
 namespace {
 
+// A file named on the command line this large shows its progress bar as soon as the reading
+// starts: with the start-up before it, the bar is up within half a second of the launch. A
+// smaller one is read before the bar would have time to flash.
+constexpr qint64 StartProgressAtOnce = qint64(32) << 20;
+
 TFont SongTi(int pixels, TColor color) {
     return TFont::Of(QStringLiteral("宋体"), pixels, color);
 }
@@ -414,10 +419,8 @@ void TMainForm::FormCreate() {
     EnterMenuLevel(Menu, 0);
     // An untitled document unless the first argument names a file we can read (or is +N and the
     // second one does, or it is FILE:N[:C]); a path that does not exist gives no message.
+    // The file itself is read once the window shows (OpenStartFile).
     ClearDocument(Document);
-    // The names are taken as the bytes they were given in: they need not be UTF-8.
-    OpenFromCommandLine({FileNameFromBytes(Application()->ParamBytes(1)),
-                         FileNameFromBytes(Application()->ParamBytes(2))});
     AreaTesto.SetModified(false);
     LayoutFrame();
     Application()->Guarded([] { LoadSettings(); });
@@ -425,6 +428,17 @@ void TMainForm::FormCreate() {
     AreaTesto.SetModified(false);
     AreaTesto.SetWordWrap(WrapText);
     DrawInfoAreas(InfoArea1, InfoArea2);
+}
+
+void TMainForm::OpenStartFile() {
+    // The names are taken as the bytes they were given in: they need not be UTF-8.
+    const QStringList args = {FileNameFromBytes(Application()->ParamBytes(1)),
+                              FileNameFromBytes(Application()->ParamBytes(2))};
+    if (args.front().isEmpty())
+        return;
+    Application()->PaintShownWindows(300);
+    OpenFromCommandLine(args);
+    AreaTesto.SetModified(false);
 }
 
 void TMainForm::OpenFromCommandLine(const QStringList& args) {
@@ -435,7 +449,11 @@ void TMainForm::OpenFromCommandLine(const QStringList& args) {
     if (start.file.isEmpty())
         return;
     // The line lands in the middle of the view once the window shows.
-    if (Application()->Guarded([&] { LoadDocument(Document, AbsoluteFileName(start.file)); }) &&
+    // The user has waited for the program to start already: the progress bar of a file that
+    // takes more than a moment shows at once.
+    const QString name = AbsoluteFileName(start.file);
+    const int delay = IdentityOf(name).size >= StartProgressAtOnce ? 0 : -1;
+    if (Application()->Guarded([&] { LoadDocument(Document, name, nullptr, delay); }) &&
         start.line > 0)
         GoToLineColumn(AreaTesto, {start.line, std::max<qint64>(start.column, 1)});
 }

@@ -152,6 +152,9 @@ public:
 
     // Life cycle.
     void FormCreate();
+    // Opens what the command line names, once the window is on the screen: a large file shows
+    // the window and its progress bar at once instead of nothing until it is read.
+    void OpenStartFile();
     // What the command line names (FILE, +N FILE, FILE:N[:C]): loaded, at its line; a line that
     // is not a number is told on the terminal.
     void OpenFromCommandLine(const QStringList& args);

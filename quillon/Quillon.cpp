@@ -24,6 +24,7 @@ int RunProgram(TApplication& app) {
         return 1;
     TMainForm& main = *program->MainForm;
     app.Guarded([&] { main.ShowForm(); });
+    app.Guarded([&] { main.OpenStartFile(); });
     app.Guarded([&] {
         StartRecovery(main, main.Document, [&main](const QString& caption, const QString& text) {
             main.ShowNotice(caption, text);

@@ -1,6 +1,7 @@
 #include "TextBuffer.h"
 
 #include <QChar>
+#include <QStringDecoder>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -143,16 +145,362 @@ private:
 
 } // namespace
 
+// A chunk is warm, its units in text, or cold, its text as UTF-8 in cold. A file read from UTF-8
+// stays cold, a byte per ASCII character, until an edit touches a chunk: then that chunk alone
+// turns warm. Readers that pass over the text decode cold chunks into a scratch string without
+// keeping the units. A cold chunk holds whole code points only: no lone surrogates, and never a
+// low half of a pair whose high half ends the chunk before.
 struct TextBuffer::Chunk {
     QString text;
-    std::vector<LineEnd> ends; // one per '\n' in text, in order
+    // Cold: a piece of a block of UTF-8 as the reader handed it over, shared by the chunks cut
+    // from it and freed with the last of them.
+    std::shared_ptr<const QByteArray> block;
+    QByteArrayView cold;
+    qsizetype coldUnits = 0;
+    std::vector<LineEnd> ends; // one per '\n' in the text, in order
     // Surrogate pairs whose low half is here, the high one possibly ending the chunk before.
     qsizetype pairs = 0;
+
+    bool IsCold() const { return !cold.isEmpty(); }
+    qsizetype Size() const { return IsCold() ? coldUnits : text.size(); }
+    bool Empty() const { return Size() == 0; }
 };
 
+namespace {
+
+constexpr std::uint64_t Lanes = 0x0101010101010101ull;
+constexpr std::uint64_t HighBits = Lanes * 0x80;
+
+// How many bytes of x have their high bit set, when no other bit is: a multiply instead of a
+// popcount instruction, which the baseline processor lacks.
+constexpr int HighBitCount(std::uint64_t x) {
+    return int(((x >> 7) * Lanes) >> 56);
+}
+
+// The high bit of each byte of x that is zero, and of no other.
+constexpr std::uint64_t ZeroBytes(std::uint64_t x) {
+    return ~(((x & ~HighBits) + ~HighBits) | x | ~HighBits);
+}
+
+struct Utf8Counts {
+    qsizetype units = 0;
+    qsizetype pairs = 0;
+    qsizetype breaks = 0;
+};
+
+// Units, surrogate pairs and breaks of valid UTF-8, eight bytes at a time.
+Utf8Counts CountUtf8(QByteArrayView bytes) {
+    Utf8Counts n;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+#ifdef __SSE2__
+    // Sixteen bytes at a time: each test gives 1 per byte, summed by psadbw into two lanes.
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    __m128i units = zero;
+    __m128i pairs = zero;
+    __m128i breaks = zero;
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        breaks =
+            _mm_add_epi64(breaks, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(v, lf), one), zero));
+        if (_mm_movemask_epi8(v) == 0) {
+            units = _mm_add_epi64(units, _mm_set1_epi64x(8)); // eight in each lane
+            continue;
+        }
+        // Signed: a continuation byte (0x80-0xBF) is below -64; a four-byte lead (0xF0-0xF4)
+        // is at least -16.
+        const __m128i starts = _mm_cmpgt_epi8(v, _mm_set1_epi8(-65));
+        const __m128i fourByteLeads =
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17)), _mm_cmplt_epi8(v, zero));
+        units = _mm_add_epi64(units, _mm_sad_epu8(_mm_and_si128(starts, one), zero));
+        const __m128i leads = _mm_sad_epu8(_mm_and_si128(fourByteLeads, one), zero);
+        units = _mm_add_epi64(units, leads);
+        pairs = _mm_add_epi64(pairs, leads);
+    }
+    const auto sum = [](__m128i v) {
+        return qsizetype(_mm_cvtsi128_si64(v) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+    };
+    n.units += sum(units);
+    n.pairs += sum(pairs);
+    n.breaks += sum(breaks);
+#endif
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        n.breaks += HighBitCount(ZeroBytes(v ^ (Lanes * '\n')));
+        if ((v & HighBits) == 0) {
+            n.units += 8;
+            continue;
+        }
+        const std::uint64_t continuation = v & ~(v << 1) & HighBits;
+        const std::uint64_t fourByteLead = v & (v << 1) & (v << 2) & (v << 3) & HighBits;
+        n.units += 8 - HighBitCount(continuation) + HighBitCount(fourByteLead);
+        n.pairs += HighBitCount(fourByteLead);
+    }
+    for (; p < end; ++p) {
+        const auto u = static_cast<unsigned char>(*p);
+        n.breaks += u == '\n';
+        n.units += ((u & 0xC0) != 0x80) + (u >= 0xF0);
+        n.pairs += u >= 0xF0;
+    }
+    return n;
+}
+
+int BitCount16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555);
+    x = (x & 0x3333) + ((x >> 2) & 0x3333);
+    x = (x + (x >> 4)) & 0x0F0F;
+    return int((x + (x >> 8)) & 0x1F);
+}
+
+// The units of the longest line that ends in valid UTF-8; run holds the units of the line so
+// far before it and after it those of the line it leaves open.
+qsizetype LongestInUtf8(QByteArrayView bytes, qsizetype& run) {
+    qsizetype longest = 0;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+#ifdef __SSE2__
+    const __m128i lfs = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
+        const bool ascii = _mm_movemask_epi8(v) == 0;
+        if (ascii) { // a unit a byte: the lengths are the distances between the LFs
+            int from = 0;
+            for (; lf; lf &= lf - 1) {
+                const int at = std::countr_zero(lf);
+                longest = std::max(longest, run + at - from);
+                run = 0;
+                from = at + 1;
+            }
+            run += 16 - from;
+            continue;
+        }
+        // Bit i: byte i starts a unit; a four-byte lead starts two.
+        const unsigned starts =
+            ascii ? 0xFFFF : unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65))));
+        const unsigned fours =
+            ascii ? 0
+                  : unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17)),
+                                                             _mm_cmplt_epi8(v, zero))));
+        unsigned from = 0; // bits of the line begun in this block
+        for (; lf; lf &= lf - 1) {
+            const unsigned upTo = (lf & -lf) - 1; // the bytes before this LF
+            const unsigned part = upTo & ~from;
+            run += BitCount16(starts & part) + BitCount16(fours & part);
+            longest = std::max(longest, run);
+            run = 0;
+            from = upTo | (lf & -lf);
+        }
+        run += BitCount16(starts & ~from & 0xFFFF) + BitCount16(fours & ~from & 0xFFFF);
+    }
+#endif
+    for (; p < end; ++p) {
+        const auto u = static_cast<unsigned char>(*p);
+        if (u == '\n') {
+            longest = std::max(longest, run);
+            run = 0;
+            continue;
+        }
+        run += ((u & 0xC0) != 0x80) + (u >= 0xF0);
+    }
+    return longest;
+}
+
+// The UTF-16 units of valid UTF-8: one per byte that starts a code point, and one more for each
+// that starts a four-byte one (a surrogate pair).
+qsizetype Utf8Units(QByteArrayView bytes) {
+    return CountUtf8(bytes).units;
+}
+
+// Finds a needle of ASCII units in valid UTF-8 on its bytes, without decoding it: each unit of
+// a match is then one byte. That holds for a case-insensitive search too unless the text has a
+// character outside ASCII that folds to a letter inside it (the Kelvin sign to k, ...): such a
+// text is left to be searched as units.
+class AsciiFinder {
+public:
+    static constexpr qsizetype Unfit = -2;
+
+    AsciiFinder(QStringView needle, Qt::CaseSensitivity cs)
+        : m_fold(cs == Qt::CaseInsensitive), m_usable(!needle.isEmpty()) {
+        for (const QChar u : needle) {
+            m_usable = m_usable && u.unicode() < 0x80;
+            m_needle += char(m_fold ? Fold(u.unicode()) : u.unicode());
+        }
+        if (!m_usable)
+            return;
+        m_first = m_needle.front();
+        m_other = m_fold && m_first >= 'a' && m_first <= 'z' ? char(m_first - 32) : m_first;
+        if (m_fold) {
+            static const std::vector<QByteArray> foldToAscii = [] {
+                std::vector<QByteArray> found;
+                for (char32_t u = 0x80; u < 0x10000; ++u)
+                    if (!QChar::isSurrogate(u) && QChar::toCaseFolded(u) < 0x80)
+                        found.push_back(QString(QChar(char16_t(u))).toUtf8());
+                return found;
+            }();
+            m_special = &foldToAscii;
+            for (const QByteArray& seq : foldToAscii)
+                if (std::find(m_leads.begin(), m_leads.end(), seq.front()) == m_leads.end())
+                    m_leads.push_back(seq.front());
+        }
+    }
+
+    bool Usable() const { return m_usable; }
+
+    // The byte offset of the first match; -1 when none, Unfit when the text must be searched
+    // as units.
+    qsizetype IndexIn(QByteArrayView hay) const {
+        const qsizetype n = m_needle.size();
+        const char* const p = hay.data();
+        auto matchesAt = [&](qsizetype at) {
+            if (at > hay.size() - n)
+                return false;
+            for (qsizetype k = 1; k < n; ++k)
+                if ((m_fold ? Fold(static_cast<unsigned char>(p[at + k])) : p[at + k]) !=
+                    m_needle[k])
+                    return false;
+            return true;
+        };
+        // A byte that may begin a character folding into ASCII: is it one?
+        auto special = [&](qsizetype at) {
+            return std::any_of(m_special->begin(), m_special->end(), [&](const QByteArray& seq) {
+                return hay.sliced(at).startsWith(seq);
+            });
+        };
+        // Each byte is one of: the needle's first (either case), a lead byte of a character
+        // folding into ASCII, or neither.
+        auto look = [&](qsizetype at) -> qsizetype {
+            if ((p[at] == m_first || p[at] == m_other) && matchesAt(at))
+                return at;
+            if (std::find(m_leads.begin(), m_leads.end(), p[at]) != m_leads.end() && special(at))
+                return Unfit;
+            return -1;
+        };
+        qsizetype i = 0;
+#ifdef __SSE2__
+        const __m128i a = _mm_set1_epi8(m_first);
+        const __m128i b = _mm_set1_epi8(m_other);
+        __m128i leads[4];
+        const std::size_t leadCount = std::min<std::size_t>(m_leads.size(), std::size(leads));
+        for (std::size_t k = 0; k < leadCount; ++k)
+            leads[k] = _mm_set1_epi8(m_leads[k]);
+        if (m_leads.size() <= std::size(leads)) {
+            for (; i + 16 <= hay.size(); i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b));
+                for (std::size_t k = 0; k < leadCount; ++k)
+                    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, leads[k]));
+                for (unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask; mask &= mask - 1)
+                    if (const qsizetype found = look(i + std::countr_zero(mask)); found != -1)
+                        return found;
+            }
+        }
+#endif
+        for (; i < hay.size(); ++i)
+            if (const qsizetype found = look(i); found != -1)
+                return found;
+        return -1;
+    }
+
+private:
+    static char Fold(unsigned c) {
+        return char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+
+    QByteArray m_needle;
+    bool m_fold;
+    bool m_usable;
+    char m_first = 0;
+    char m_other = 0;
+    const std::vector<QByteArray>* m_special = nullptr;
+    std::vector<char> m_leads;
+};
+
+// The unit at index `unit` of valid UTF-8 that holds more units than that.
+char16_t Utf8UnitAt(QByteArrayView bytes, qsizetype unit) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (;;) {
+        const unsigned lead = *p;
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const qsizetype width = length == 4 ? 2 : 1;
+        if (unit < width) {
+            char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+            for (int i = 1; i < length; ++i)
+                cp = cp << 6 | (p[i] & 0x3F);
+            if (length < 4)
+                return char16_t(cp);
+            return unit == 0 ? QChar::highSurrogate(cp) : QChar::lowSurrogate(cp);
+        }
+        unit -= width;
+        p += length;
+    }
+}
+
+// The decoder is stateless, as a chunk holds whole code points, and keeps a U+FEFF at the start
+// of a chunk: it is text there, not a byte-order mark.
+void DecodeInto(QByteArrayView utf8, qsizetype units, QString& out) {
+    out.resize(units);
+    static thread_local QStringDecoder decoder(QStringDecoder::Utf8,
+                                               QStringDecoder::Flag::Stateless |
+                                                   QStringDecoder::Flag::ConvertInitialBom);
+    [[maybe_unused]] const QChar* end = decoder.appendToBuffer(out.data(), utf8);
+    assert(end == out.constData() + units);
+}
+
+// The units of valid UTF-8 from the code point at or after byte `from`: the first `count` of
+// them, or all when count is negative.
+QString ColdUnits(QByteArrayView utf8, qsizetype from, qsizetype count) {
+    while (from < utf8.size() && (static_cast<unsigned char>(utf8[from]) & 0xC0) == 0x80)
+        ++from;
+    QByteArrayView bytes = utf8.sliced(from);
+    if (count >= 0) {
+        // Four bytes a unit at most; the cut moves back to the start of a code point.
+        qsizetype end = std::min(bytes.size(), 4 * count + 4);
+        while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            --end;
+        bytes = bytes.first(end);
+    }
+    QString units;
+    DecodeInto(bytes, Utf8Units(bytes), units);
+    return count >= 0 ? units.first(std::min(count, units.size())) : units;
+}
+
+} // namespace
+
+// The units of a chunk: its own when warm, else decoded into scratch.
+QStringView TextBuffer::UnitsOf(const Chunk& c, QString& scratch) {
+    if (!c.IsCold())
+        return c.text;
+    DecodeInto(c.cold, c.coldUnits, scratch);
+    return scratch;
+}
+
+char16_t TextBuffer::LastUnit(const Chunk& c) {
+    if (!c.IsCold())
+        return c.text.isEmpty() ? char16_t(0) : c.text.back().unicode();
+    // Back to the start of the last code point.
+    qsizetype i = c.cold.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(c.cold[i]) & 0xC0) == 0x80)
+        --i;
+    const QByteArrayView last = QByteArrayView(c.cold).sliced(i);
+    return Utf8UnitAt(last, Utf8Units(last) - 1);
+}
+
 char16_t TextBuffer::UnitBefore(const std::vector<Chunk>& chunks, std::size_t chunk) {
-    return chunk > 0 && !chunks[chunk - 1].text.isEmpty() ? chunks[chunk - 1].text.back().unicode()
-                                                          : char16_t(0);
+    return chunk > 0 ? LastUnit(chunks[chunk - 1]) : char16_t(0);
+}
+
+void TextBuffer::Warm(Chunk& c) {
+    if (!c.IsCold())
+        return;
+    DecodeInto(c.cold, c.coldUnits, c.text);
+    c.cold = {};
+    c.block.reset();
+    c.coldUnits = 0;
 }
 
 // Appends text to the last of chunks, starting a new chunk whenever one reaches the target size.
@@ -161,7 +509,7 @@ qsizetype TextBuffer::Fill(std::vector<Chunk>& chunks, QStringView text,
                            std::span<const LineEnd> ends) {
     std::size_t e = 0;
     while (!text.isEmpty()) {
-        if (chunks.back().text.size() >= ChunkTarget)
+        if (chunks.back().IsCold() || chunks.back().text.size() >= ChunkTarget)
             chunks.emplace_back();
         Chunk& c = chunks.back();
         if (c.text.isEmpty())
@@ -261,7 +609,7 @@ void TextBuffer::RebuildTrees() {
     std::vector<qsizetype> breaks(m_chunks.size());
     std::vector<qsizetype> pairs(m_chunks.size());
     for (std::size_t i = 0; i < m_chunks.size(); ++i) {
-        units[i] = m_chunks[i].text.size();
+        units[i] = m_chunks[i].Size();
         breaks[i] = qsizetype(m_chunks[i].ends.size());
         pairs[i] = m_chunks[i].pairs;
     }
@@ -277,6 +625,8 @@ void TextBuffer::RecountPairs(std::size_t from, std::size_t to, bool updateTree)
     to = std::min(to + 1, m_chunks.size() - 1);
     for (std::size_t i = from; i <= to; ++i) {
         Chunk& c = m_chunks[i];
+        if (c.IsCold())
+            continue; // whole code points: what lies before cannot pair with its first unit
         const qsizetype pairs = CountPairs(c.text, UnitBefore(m_chunks, i));
         if (updateTree)
             m_pairTree->Add(i, pairs - c.pairs);
@@ -296,7 +646,7 @@ qsizetype TextBuffer::ChunkAt(qsizetype pos, qsizetype* offset) const {
     std::size_t chunk = m_units->Search(rest);
     if (chunk >= m_chunks.size()) { // the very end
         chunk = m_chunks.size() - 1;
-        rest = m_chunks[chunk].text.size();
+        rest = m_chunks[chunk].Size();
     }
     *offset = rest;
     return qsizetype(chunk);
@@ -319,8 +669,12 @@ char16_t TextBuffer::At(qsizetype pos) const {
     if (pos < 0 || pos >= m_length)
         return 0;
     qsizetype offset = 0;
-    const qsizetype chunk = ChunkAt(pos, &offset);
-    return m_chunks[std::size_t(chunk)].text.utf16()[offset];
+    const Chunk& c = m_chunks[std::size_t(ChunkAt(pos, &offset))];
+    if (!c.IsCold())
+        return c.text.utf16()[offset];
+    if (c.coldUnits == c.cold.size()) // ASCII
+        return char16_t(c.cold[offset]);
+    return Utf8UnitAt(c.cold, offset);
 }
 
 // Calls visit(chunk, offset, count) for the pieces of consecutive chunks that cover the range.
@@ -334,7 +688,7 @@ void TextBuffer::WalkChunks(qsizetype pos, qsizetype length, Visit visit) const 
     std::size_t chunk = std::size_t(ChunkAt(pos, &offset));
     for (; length > 0 && chunk < m_chunks.size(); ++chunk, offset = 0) {
         const Chunk& c = m_chunks[chunk];
-        const qsizetype take = std::min(length, c.text.size() - offset);
+        const qsizetype take = std::min(length, c.Size() - offset);
         if (take <= 0)
             continue;
         visit(c, offset, take);
@@ -345,9 +699,11 @@ void TextBuffer::WalkChunks(qsizetype pos, qsizetype length, Visit visit) const 
 void TextBuffer::ForEachSegment(
     qsizetype pos, qsizetype length,
     const std::function<void(QStringView, std::span<const LineEnd>)>& visit) const {
-    WalkChunks(pos, length, [&visit](const Chunk& c, qsizetype offset, qsizetype take) {
-        const QStringView view = QStringView(c.text).sliced(offset, take);
-        const qsizetype firstEnd = CountBreaks(QStringView(c.text).first(offset));
+    QString scratch;
+    WalkChunks(pos, length, [&](const Chunk& c, qsizetype offset, qsizetype take) {
+        const QStringView units = UnitsOf(c, scratch);
+        const QStringView view = units.sliced(offset, take);
+        const qsizetype firstEnd = CountBreaks(units.first(offset));
         visit(view, std::span<const LineEnd>(c.ends).subspan(std::size_t(firstEnd),
                                                              std::size_t(CountBreaks(view))));
     });
@@ -355,9 +711,21 @@ void TextBuffer::ForEachSegment(
 
 void TextBuffer::ForEachSegment(qsizetype pos, qsizetype length,
                                 const std::function<void(QStringView)>& visit) const {
-    WalkChunks(pos, length, [&visit](const Chunk& c, qsizetype offset, qsizetype take) {
-        visit(QStringView(c.text).sliced(offset, take));
+    QString scratch;
+    WalkChunks(pos, length, [&](const Chunk& c, qsizetype offset, qsizetype take) {
+        visit(UnitsOf(c, scratch).sliced(offset, take));
     });
+}
+
+void TextBuffer::ForEachPiece(
+    const std::function<void(QStringView, std::span<const LineEnd>)>& units,
+    const std::function<void(QByteArrayView, qsizetype, std::span<const LineEnd>)>& utf8) const {
+    for (const Chunk& c : m_chunks) {
+        if (c.IsCold())
+            utf8(c.cold, c.coldUnits, c.ends);
+        else if (!c.text.isEmpty())
+            units(c.text, c.ends);
+    }
 }
 
 QString TextBuffer::Read(qsizetype pos, qsizetype length) const {
@@ -375,7 +743,9 @@ qsizetype TextBuffer::LineStart(qsizetype line) const {
         return m_length;
     qsizetype before = 0;
     const qsizetype chunk = ChunkOfBreak(line - 1, &before);
-    return ChunkStart(chunk) + NthBreak(m_chunks[std::size_t(chunk)].text, line - 1 - before) + 1;
+    QString scratch;
+    return ChunkStart(chunk) +
+           NthBreak(UnitsOf(m_chunks[std::size_t(chunk)], scratch), line - 1 - before) + 1;
 }
 
 qsizetype TextBuffer::LineLength(qsizetype line) const {
@@ -389,15 +759,17 @@ qsizetype TextBuffer::LineOfPosition(qsizetype pos) const {
     pos = std::clamp<qsizetype>(pos, 0, m_length);
     qsizetype offset = 0;
     const qsizetype chunk = ChunkAt(pos, &offset);
+    QString scratch;
     return m_breakTree->Prefix(std::size_t(chunk)) +
-           CountBreaks(QStringView(m_chunks[std::size_t(chunk)].text).first(offset));
+           CountBreaks(UnitsOf(m_chunks[std::size_t(chunk)], scratch).first(offset));
 }
 
 qsizetype TextBuffer::PairsBefore(qsizetype pos) const {
     qsizetype offset = 0;
     const std::size_t chunk = std::size_t(ChunkAt(pos, &offset));
+    QString scratch;
     return m_pairTree->Prefix(chunk) +
-           CountPairs(QStringView(m_chunks[chunk].text).first(offset), UnitBefore(m_chunks, chunk));
+           CountPairs(UnitsOf(m_chunks[chunk], scratch).first(offset), UnitBefore(m_chunks, chunk));
 }
 
 qsizetype TextBuffer::Characters(qsizetype from, qsizetype to) const {
@@ -422,6 +794,7 @@ void TextBuffer::RawInsert(qsizetype pos, QStringView text, std::span<const Line
     qsizetype offset = 0;
     const qsizetype index = ChunkAt(pos, &offset);
     Chunk& c = m_chunks[std::size_t(index)];
+    Warm(c);
     const qsizetype endsBefore = CountBreaks(QStringView(c.text).first(offset));
     c.text.insert(offset, text);
     c.ends.insert(c.ends.begin() + endsBefore, ends.begin(), ends.end());
@@ -464,8 +837,9 @@ void TextBuffer::RawRemove(qsizetype pos, qsizetype length, QString* text,
     bool structural = false;
     while (length > 0 && index < m_chunks.size()) {
         Chunk& c = m_chunks[index];
-        const qsizetype take = std::min(length, c.text.size() - offset);
+        const qsizetype take = std::min(length, c.Size() - offset);
         if (take > 0) {
+            Warm(c);
             const QStringView gone = QStringView(c.text).sliced(offset, take);
             const qsizetype endsBefore = CountBreaks(QStringView(c.text).first(offset));
             const qsizetype endsGone = CountBreaks(gone);
@@ -485,7 +859,7 @@ void TextBuffer::RawRemove(qsizetype pos, qsizetype length, QString* text,
     }
     // Drop emptied chunks, and let a small leftover merge with its neighbour.
     if (structural) {
-        std::erase_if(m_chunks, [](const Chunk& c) { return c.text.isEmpty(); });
+        std::erase_if(m_chunks, [](const Chunk& c) { return c.Empty(); });
         if (m_chunks.empty())
             m_chunks.emplace_back();
     }
@@ -495,8 +869,9 @@ void TextBuffer::RawRemove(qsizetype pos, qsizetype length, QString* text,
             continue;
         Chunk& a = m_chunks[i];
         Chunk& b = m_chunks[i + 1];
-        if ((a.text.size() < ChunkMin || b.text.size() < ChunkMin) &&
-            a.text.size() + b.text.size() <= ChunkMax) {
+        if ((a.Size() < ChunkMin || b.Size() < ChunkMin) && a.Size() + b.Size() <= ChunkMax) {
+            Warm(a);
+            Warm(b);
             a.text.append(b.text);
             a.ends.insert(a.ends.end(), b.ends.begin(), b.ends.end());
             m_chunks.erase(m_chunks.begin() + std::ptrdiff_t(i + 1));
@@ -691,21 +1066,22 @@ void TextBuffer::RawBatch(std::span<const BatchOp> ops, std::vector<Edit>* recor
     auto walk = [&](qsizetype target, Edit* capture) {
         while (dp < target && ci < m_chunks.size()) {
             Chunk& c = m_chunks[ci];
-            const qsizetype size = c.text.size();
+            const qsizetype size = c.Size();
             const qsizetype n = std::min(size - co, target - dp);
-            const char16_t lastUnit = size > 0 ? c.text.back().unicode() : char16_t(0);
-            if (!capture && co == 0 && n == c.text.size()) {
-                // A whole chunk: moved, or joined to a small piece in the making. Its first unit
-                // may pair with another unit in front of it now.
+            const char16_t lastUnit = LastUnit(c);
+            if (!capture && co == 0 && n == size) {
+                // A whole chunk, warm or cold: moved, or joined to a small piece in the making.
+                // Its first unit may pair with another unit in front of it now.
                 Chunk& last = out.back();
-                const char16_t before = last.text.isEmpty() ? UnitBefore(out, out.size() - 1)
-                                                            : last.text.back().unicode();
-                const char16_t first = c.text.front().unicode();
+                const char16_t before =
+                    last.Empty() ? UnitBefore(out, out.size() - 1) : LastUnit(last);
+                const char16_t first =
+                    c.IsCold() ? Utf8UnitAt(c.cold, 0) : c.text.front().unicode();
                 c.pairs += qsizetype(IsHigh(before) && IsLow(first)) -
                            qsizetype(IsHigh(oldBefore) && IsLow(first));
-                if (last.text.isEmpty()) {
+                if (last.Empty()) {
                     last = std::move(c);
-                } else if (last.text.size() + n <= ChunkMax) {
+                } else if (!last.IsCold() && !c.IsCold() && last.text.size() + n <= ChunkMax) {
                     last.text.append(c.text);
                     last.ends.insert(last.ends.end(), c.ends.begin(), c.ends.end());
                     last.pairs += c.pairs;
@@ -713,6 +1089,7 @@ void TextBuffer::RawBatch(std::span<const BatchOp> ops, std::vector<Edit>* recor
                     out.push_back(std::move(c));
                 }
             } else {
+                Warm(c); // the pieces around the edit are copied into warm chunks anyway
                 const QStringView piece = QStringView(c.text).sliced(co, n);
                 const std::size_t k = std::size_t(CountBreaks(piece));
                 const std::span<const LineEnd> ends(c.ends.data() + eo, k);
@@ -758,7 +1135,7 @@ void TextBuffer::RawBatch(std::span<const BatchOp> ops, std::vector<Edit>* recor
         }
     }
     walk(m_length, nullptr);
-    if (out.size() > 1 && out.back().text.isEmpty())
+    if (out.size() > 1 && out.back().Empty())
         out.pop_back();
     m_chunks = std::move(out);
     m_length += delta;
@@ -1022,6 +1399,59 @@ void TextBuffer::Append(QStringView text, std::span<const LineEnd> ends) {
     m_breaks += Fill(m_chunks, text, ends);
 }
 
+void TextBuffer::AppendUtf8(QByteArray block, std::span<const LineEnd> ends) {
+    // Kept as it is: the chunks are pieces of it, not copies.
+    const auto shared = std::make_shared<const QByteArray>(std::move(block));
+    QByteArrayView utf8 = *shared;
+    std::size_t e = 0;
+    while (!utf8.isEmpty()) {
+        // A cut never splits a code point: it moves back over continuation bytes.
+        qsizetype take = std::min(utf8.size(), ChunkTarget);
+        while (take < utf8.size() && take > 0 &&
+               (static_cast<unsigned char>(utf8[take]) & 0xC0) == 0x80)
+            --take;
+        const QByteArrayView piece = utf8.first(take);
+        const Utf8Counts n = CountUtf8(piece);
+        if (!m_chunks.back().Empty())
+            m_chunks.emplace_back();
+        Chunk& c = m_chunks.back();
+        c.text = QString();
+        c.block = shared;
+        c.cold = piece;
+        c.coldUnits = n.units;
+        c.pairs = n.pairs;
+        c.ends.assign(ends.begin() + std::ptrdiff_t(e),
+                      ends.begin() + std::ptrdiff_t(e + n.breaks));
+        e += std::size_t(n.breaks);
+        m_length += n.units;
+        m_breaks += n.breaks;
+        utf8 = utf8.sliced(take);
+    }
+}
+
+qsizetype TextBuffer::LongestLine() const {
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (const Chunk& c : m_chunks) {
+        if (c.IsCold()) {
+            longest = std::max(longest, LongestInUtf8(c.cold, run));
+            continue;
+        }
+        const char16_t* p = reinterpret_cast<const char16_t*>(c.text.utf16());
+        const char16_t* const end = p + c.text.size();
+        for (;;) {
+            const char16_t* lf = std::find(p, end, u'\n');
+            run += lf - p;
+            if (lf == end)
+                break;
+            longest = std::max(longest, run);
+            run = 0;
+            p = lf + 1;
+        }
+    }
+    return std::max(longest, run);
+}
+
 void TextBuffer::FinishLoad() {
     RebuildTrees();
     Reset(0, 0);
@@ -1067,30 +1497,31 @@ qsizetype TextBuffer::Find(QStringView needle, qsizetype from, qsizetype to, Qt:
     // small window of n - 1 units either side of it.
     struct Segment {
         qsizetype pos;
-        QStringView view;
+        const Chunk* chunk;
+        qsizetype offset;
+        qsizetype take;
     };
     std::vector<Segment> segments;
     qsizetype pos = from;
-    ForEachSegment(from, to - from, [&](QStringView view) {
-        segments.push_back({pos, view});
-        pos += view.size();
+    WalkChunks(from, to - from, [&](const Chunk& c, qsizetype offset, qsizetype take) {
+        segments.push_back({pos, &c, offset, take});
+        pos += take;
     });
-    QString window;
+    QString scratch;
     for (std::size_t i = segments.size(); i-- > 0;) {
+        const Segment& here = segments[i];
         if (i + 1 < segments.size()) {
-            const QStringView here = segments[i].view;
-            const qsizetype before = std::min(here.size(), n - 1);
-            window = here.last(before).toString();
-            for (std::size_t j = i + 1; j < segments.size() && window.size() < before + n - 1; ++j)
-                window.append(segments[j].view.first(
-                    std::min(segments[j].view.size(), before + n - 1 - window.size())));
+            const qsizetype edge = segments[i + 1].pos;
+            const qsizetype before = std::min(here.take, n - 1);
+            const QString window =
+                Read(edge - before, std::min(before + n - 1, to - edge + before));
             const qsizetype hit = QStringView(window).lastIndexOf(needle, -1, cs);
             if (hit >= 0 && hit < before)
-                return segments[i + 1].pos - before + hit;
+                return edge - before + hit;
         }
-        const qsizetype hit = segments[i].view.lastIndexOf(needle, -1, cs);
-        if (hit >= 0)
-            return segments[i].pos + hit;
+        const QStringView view = UnitsOf(*here.chunk, scratch).sliced(here.offset, here.take);
+        if (const qsizetype hit = view.lastIndexOf(needle, -1, cs); hit >= 0)
+            return here.pos + hit;
     }
     return -1;
 }
@@ -1105,17 +1536,39 @@ qsizetype TextBuffer::FindForward(QStringView needle, qsizetype from, qsizetype 
     auto indexIn = [&](QStringView hay) {
         return cs == Qt::CaseInsensitive ? folded.IndexIn(hay) : hay.indexOf(needle);
     };
+    const AsciiFinder ascii(needle, cs);
     qsizetype offset = 0;
     std::size_t chunk = std::size_t(ChunkAt(from, &offset));
     qsizetype pos = from;
     QString carry; // the last n - 1 units before pos
     QString window;
+    QString scratch;
     for (; pos < to && chunk < m_chunks.size(); ++chunk, offset = 0) {
-        const QString& text = m_chunks[chunk].text;
-        const qsizetype take = std::min(text.size() - offset, to - pos);
+        const Chunk& c = m_chunks[chunk];
+        const qsizetype take = std::min(c.Size() - offset, to - pos);
         if (take <= 0)
             continue;
-        const QStringView view = QStringView(text).sliced(offset, take);
+        // A whole chunk kept as UTF-8 is searched on its bytes where the needle allows it; only
+        // its ends are decoded, for matches across its edges.
+        const qsizetype at = c.IsCold() && offset == 0 && take == c.Size() && ascii.Usable()
+                                 ? ascii.IndexIn(c.cold)
+                                 : AsciiFinder::Unfit;
+        if (at != AsciiFinder::Unfit) {
+            if (!carry.isEmpty()) {
+                window = carry;
+                window.append(ColdUnits(c.cold, 0, n - 1));
+                const qsizetype hit = indexIn(window);
+                if (hit >= 0 && hit < carry.size())
+                    return pos - carry.size() + hit;
+            }
+            if (at >= 0)
+                return pos + Utf8Units(QByteArrayView(c.cold).first(at));
+            carry.append(ColdUnits(c.cold, std::max<qsizetype>(c.cold.size() - 4 * n, 0), -1));
+            carry = carry.right(n - 1);
+            pos += take;
+            continue;
+        }
+        const QStringView view = UnitsOf(c, scratch).sliced(offset, take);
         if (!carry.isEmpty()) {
             window = carry;
             window.append(view.first(std::min(view.size(), n - 1)));
@@ -1154,16 +1607,21 @@ bool TextBuffer::CheckInvariants() const {
     qsizetype pairs = 0;
     for (std::size_t i = 0; i < m_chunks.size(); ++i) {
         const Chunk& c = m_chunks[i];
-        if (qsizetype(c.ends.size()) != CountBreaks(c.text) || c.text.size() > ChunkMax)
+        if (c.IsCold() &&
+            (!c.text.isEmpty() || c.coldUnits != Utf8Units(c.cold) || IsLow(Utf8UnitAt(c.cold, 0))))
             return false;
-        if (c.text.isEmpty() && m_chunks.size() > 1)
+        QString scratch;
+        const QStringView text = UnitsOf(c, scratch);
+        if (qsizetype(c.ends.size()) != CountBreaks(text) || text.size() > ChunkMax)
             return false;
-        if (c.pairs != CountPairs(c.text, UnitBefore(m_chunks, i)))
+        if (text.isEmpty() && m_chunks.size() > 1)
+            return false;
+        if (c.pairs != CountPairs(text, UnitBefore(m_chunks, i)))
             return false;
         if (m_units->Prefix(i) != units || m_breakTree->Prefix(i) != breaks ||
             m_pairTree->Prefix(i) != pairs)
             return false;
-        units += c.text.size();
+        units += c.Size();
         breaks += qsizetype(c.ends.size());
         pairs += c.pairs;
     }

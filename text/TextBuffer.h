@@ -7,17 +7,19 @@
 // whatever happens around it, and a new break takes the line end of the line it splits.
 //
 // Storage: the text is cut into chunks of a few thousand units, held in order in one array, with
-// Fenwick trees over the chunks' unit, break and surrogate pair counts. An edit touches one chunk
-// or a few and updates the trees in O(log n); only splitting or dropping a chunk rebuilds the
-// trees, which happens once per few thousand typed units and costs microseconds even at 100 MB.
-// This keeps every operation proportional to what it touches, streams well from a decoder and into
-// an encoder, and stays far simpler than a balanced piece tree.
+// Fenwick trees over the chunks' unit, break and surrogate pair counts. A chunk read from a UTF-8
+// file stays UTF-8 (cold) until an edit touches it, so a large file takes about its own size. An
+// edit touches one chunk or a few and updates the trees in O(log n); only splitting or dropping a
+// chunk rebuilds the trees, which happens once per few thousand typed units and costs microseconds
+// even at 100 MB. This keeps every operation proportional to what it touches, streams well from a
+// decoder and into an encoder, and stays far simpler than a balanced piece tree.
 //
 //   TextBuffer buf;
 //   buf.Insert(0, u"first\nsecond");   // one undo step, modified
 //   buf.LineOfPosition(7);             // 1
 //   buf.Undo();                        // back to empty, not modified
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -69,6 +71,13 @@ public:
     ForEachSegment(qsizetype pos, qsizetype length,
                    const std::function<void(QStringView, std::span<const LineEnd>)>& visit) const;
 
+    // The whole text in order, each chunk as it is kept: units, or UTF-8 as read (with the units
+    // it stands for), each with the line ends of its breaks. For writers that can take UTF-8 as
+    // it is. The views die with the call.
+    void ForEachPiece(
+        const std::function<void(QStringView, std::span<const LineEnd>)>& units,
+        const std::function<void(QByteArrayView, qsizetype, std::span<const LineEnd>)>& utf8) const;
+
     qsizetype LineStart(qsizetype line) const;
     // Without the line break.
     qsizetype LineLength(qsizetype line) const;
@@ -78,6 +87,8 @@ public:
     // unit (a break, a tab, a surrogate without its other half) is one. O(log n), like the line
     // lookups, whatever the distance.
     qsizetype Characters(qsizetype from, qsizetype to) const;
+    // The units of the longest line, without its break.
+    qsizetype LongestLine() const;
     // The line end that ends the line; the last line has none and reports the default.
     LineEnd LineEndOf(qsizetype line) const;
     // What a break gets when it splits the last line, which has no line end of its own: the
@@ -148,6 +159,10 @@ public:
     void Clear();
     void SetText(QStringView text); // breaks as for Insert, taking the default line end
     void Append(QStringView text, std::span<const LineEnd> ends);
+    // The same from valid UTF-8 (the reader checked it), kept as UTF-8 until an edit touches it:
+    // a byte per ASCII character instead of two. Blocks hold whole code points; the buffer keeps
+    // the block itself, so a reader hands over a fresh one each time.
+    void AppendUtf8(QByteArray block, std::span<const LineEnd> ends);
     void FinishLoad();
     // Takes the whole text of other, which was loaded apart (so a failed load leaves this one
     // as it was); other is left empty. No undo, not modified.
@@ -177,6 +192,10 @@ private:
     qsizetype ChunkOfBreak(qsizetype breakIndex, qsizetype* breaksBefore) const;
     qsizetype ChunkStart(qsizetype chunk) const;
     static char16_t UnitBefore(const std::vector<Chunk>& chunks, std::size_t chunk);
+    static char16_t LastUnit(const Chunk& c);
+    static QStringView UnitsOf(const Chunk& c, QString& scratch);
+    // Turns a cold chunk (kept as UTF-8) into units, before an edit.
+    static void Warm(Chunk& c);
     qsizetype PairsBefore(qsizetype pos) const;
     void RebuildTrees();
     void RecountPairs(std::size_t from, std::size_t to, bool updateTree);

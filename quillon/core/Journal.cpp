@@ -4,13 +4,15 @@
 #include "LineBreaks.h"
 #include "TextBuffer.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QtEndian>
+
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace journal {
 
@@ -389,12 +391,32 @@ bool Replay(TextBuffer& buffer, const std::vector<Edit>& edits) {
     return true;
 }
 
+// SHA-256 through libcrypto, which uses the processor's SHA instructions where it has them: a
+// gigabyte takes half a second instead of four, which is how long the writer's thread keeps a core
+// busy after a large file opens.
 QByteArray HashFile(const QString& path) {
     QFile file;
     if (!OpenByName(file, path, false))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return hash.addData(&file) ? hash.result() : QByteArray();
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return {};
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(block.data(), block.size());
+        if (got < 0)
+            return {};
+        if (got == 0)
+            break;
+        if (EVP_DigestUpdate(context.get(), block.constData(), size_t(got)) != 1)
+            return {};
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &size) != 1)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(digest), int(size));
 }
 
 } // namespace journal

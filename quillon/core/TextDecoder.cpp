@@ -15,9 +15,16 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include <sys/mman.h>
 #include <uchardet/uchardet.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -97,16 +104,46 @@ public:
         return true;
     }
 
+    // The same for UTF-8 kept as UTF-8, breaks aside: out has room for every byte.
+    static bool DecodeUtf8Bytes(QByteArrayView bytes, bool last, char* out, qsizetype* consumed,
+                                qsizetype* produced, Breaks& breaks) {
+        return DecodeUtf8(bytes, last, out, consumed, produced, breaks);
+    }
+
 private:
     // Strict: overlong forms, surrogates, code points past U+10FFFF are refused. UTF-8 is the
-    // common case, so line breaks are handled on the way, in one pass.
-    static bool DecodeUtf8(QByteArrayView bytes, bool last, char16_t* out, qsizetype* consumed,
+    // common case, so line breaks are handled on the way, in one pass. Out is char16_t for units,
+    // or char to keep the UTF-8 as it is, breaks aside.
+    template <typename Out>
+    static bool DecodeUtf8(QByteArrayView bytes, bool last, Out* out, qsizetype* consumed,
                            qsizetype* produced, Breaks& breaks) {
-        char16_t* o = out;
+        Out* o = out;
         const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
         const auto* p = begin;
         const auto* const end = p + bytes.size();
         while (p < end) {
+#ifdef __SSE2__
+            // Kept as UTF-8, ASCII goes sixteen bytes at a time, its LFs noted on the way, up
+            // to the first byte that needs a closer look: a CR, or a byte outside ASCII.
+            if constexpr (!std::is_same_v<Out, char16_t>) {
+                const __m128i lfs = _mm_set1_epi8('\n');
+                const __m128i crs = _mm_set1_epi8('\r');
+                while (end - p >= 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v); // room for every byte
+                    const unsigned special =
+                        unsigned(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, crs))));
+                    const int clean = special ? std::countr_zero(special) : 16;
+                    unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
+                    for (lf &= (1u << clean) - 1; lf; lf &= lf - 1)
+                        breaks.Add(LineEnd::Lf);
+                    p += clean;
+                    o += clean;
+                    if (special)
+                        break;
+                }
+            }
+#endif
             // Runs of ASCII without line breaks go eight bytes at a time, up to the first byte
             // that needs a closer look.
             while (end - p >= 8) {
@@ -115,7 +152,10 @@ private:
                 const std::uint64_t special =
                     (v | ZeroLanes(v ^ (EachByte * '\n')) | ZeroLanes(v ^ (EachByte * '\r'))) &
                     (EachByte << 7);
-                Widen(v, o); // out has room: never more units than bytes
+                if constexpr (std::is_same_v<Out, char16_t>)
+                    Widen(v, o); // out has room: never more units than bytes
+                else
+                    std::memcpy(o, &v, 8);
                 const int clean = special ? std::countr_zero(special) / 8 : 8;
                 p += clean;
                 o += clean;
@@ -128,11 +168,11 @@ private:
             if (lead == '\n' || lead == '\r') {
                 if (!TakeLineBreak(p, end, last, breaks))
                     break;
-                *o++ = u'\n';
+                *o++ = '\n';
                 continue;
             }
             if (lead < 0x80) {
-                *o++ = char16_t(*p++);
+                *o++ = Out(*p++);
                 continue;
             }
             static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
@@ -153,16 +193,18 @@ private:
             }
             if (cp < Least[length] || QChar::isSurrogate(cp) || cp > 0x10FFFF)
                 return false;
-            p += length;
-            if (QChar::requiresSurrogates(cp)) {
+            if (cp == QChar::ParagraphSeparator) {
+                *o++ = '\n';
+                breaks.Add(LineEnd::Paragraph);
+            } else if constexpr (!std::is_same_v<Out, char16_t>) {
+                o = std::copy_n(reinterpret_cast<const char*>(p), length, o);
+            } else if (QChar::requiresSurrogates(cp)) {
                 *o++ = QChar::highSurrogate(cp);
                 *o++ = QChar::lowSurrogate(cp);
-            } else if (cp == QChar::ParagraphSeparator) {
-                *o++ = u'\n';
-                breaks.Add(LineEnd::Paragraph);
             } else {
                 *o++ = char16_t(cp);
             }
+            p += length;
         }
         *consumed = p - begin;
         *produced = o - out;
@@ -273,17 +315,40 @@ private:
     std::function<void(qint64, qint64)> m_progress;
 };
 
+constexpr qsizetype KeptSlab = qsizetype(32) << 20;
+
+// A block that new memory will fill: asked to come in huge pages, as each page the system
+// hands out costs a fault, and a gigabyte of text is a quarter of a million small ones.
+QByteArray FreshBlock(qsizetype size) {
+    QByteArray block(size, Qt::Uninitialized);
+    constexpr std::uintptr_t Huge = std::uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block.data()) + Huge - 1) & ~(Huge - 1);
+    const auto end =
+        (reinterpret_cast<std::uintptr_t>(block.data()) + std::uintptr_t(size)) & ~(Huge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    return block;
+}
+
 // Decodes everything the reader holds as one encoding, a block at a time, handing each piece to
 // sink. A block's edge never splits a character or a CR LF: their first bytes wait for the next
 // block. False, with part of the text already handed over, when the bytes are not in this
 // encoding.
 template <typename Reader>
 bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& charset,
-                  qsizetype blockSize, const PieceSink& sink, Breaks& breaks) {
+                  qsizetype blockSize, const PieceSink& sink, const Utf8Sink& utf8,
+                  Breaks& breaks) {
+    const bool keepUtf8 = encoding == TextEncoding::Utf8 && utf8;
     UnitDecoder decoder(encoding, charset);
     QByteArray bytes(blockSize + MaxCarry, Qt::Uninitialized);
-    QString units(blockSize + MaxCarry, Qt::Uninitialized);
+    QString units(keepUtf8 ? 0 : blockSize + MaxCarry, Qt::Uninitialized);
     char16_t* const u = reinterpret_cast<char16_t*>(units.data());
+    // UTF-8 kept as it is fills slabs of many blocks, each handed to the sink once full: large
+    // enough for huge pages to cover most of them.
+    const qsizetype slabSize = std::max(KeptSlab, blockSize + MaxCarry);
+    QByteArray slab = keepUtf8 ? FreshBlock(slabSize) : QByteArray();
+    qsizetype slabUsed = 0;
+    std::vector<LineEnd> slabEnds;
     qsizetype carry = 0; // bytes left for the next block, at the front of bytes
     for (;;) {
         const qsizetype got = reader.Read(bytes.data() + carry, blockSize);
@@ -292,8 +357,10 @@ bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& chars
         qsizetype consumed = 0;
         qsizetype produced = 0;
         breaks.NextPiece();
-        if (!decoder.Decode(QByteArrayView(bytes).first(have), last, u, &consumed, &produced,
-                            breaks))
+        const QByteArrayView block = QByteArrayView(bytes).first(have);
+        if (keepUtf8 ? !UnitDecoder::DecodeUtf8Bytes(block, last, slab.data() + slabUsed, &consumed,
+                                                     &produced, breaks)
+                     : !decoder.Decode(block, last, u, &consumed, &produced, breaks))
             return false;
         carry = have - consumed;
         if (last && carry > 0)
@@ -301,8 +368,24 @@ bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& chars
         if (carry > MaxCarry)
             return false; // no encoding of ours leaves this much: these bytes are not in it
         std::memmove(bytes.data(), bytes.constData() + consumed, size_t(carry));
-        if (produced > 0)
+        if (keepUtf8) {
+            slabUsed += produced;
+            slabEnds.insert(slabEnds.end(), breaks.Piece().begin(), breaks.Piece().end());
+            // Handed over when the next block might not fit; the sink keeps it.
+            if (slabUsed > 0 && (last || slab.size() - slabUsed < blockSize + MaxCarry)) {
+                QByteArray full = std::exchange(slab, QByteArray());
+                full.truncate(slabUsed);
+                if (slabUsed < full.capacity() / 2)
+                    full.squeeze(); // a small file takes no more than its size
+                utf8(std::move(full), slabEnds);
+                slabEnds.clear();
+                slabUsed = 0;
+                if (!last)
+                    slab = FreshBlock(slabSize);
+            }
+        } else if (produced > 0) {
             sink(QStringView(u, produced), breaks.Piece());
+        }
         if (last)
             return true;
     }
@@ -401,9 +484,9 @@ Detection Detect(QByteArrayView prefix) {
 // and nothing comes back when the bytes are not in it. clear is called before each attempt to
 // drop what a failed one handed over.
 template <typename Reader>
-std::optional<TextFileFormat> DecodeAll(Reader& reader, qsizetype blockSize,
-                                        const std::function<void()>& clear, const PieceSink& sink,
-                                        const TextFileFormat* only = nullptr) {
+std::optional<TextFileFormat>
+DecodeAll(Reader& reader, qsizetype blockSize, const std::function<void()>& clear,
+          const PieceSink& sink, const TextFileFormat* only = nullptr, const Utf8Sink& utf8 = {}) {
     // The first bytes are read once: the byte-order mark is among them, and the detector reads
     // nothing else.
     QByteArray prefix(DetectionBytes, Qt::Uninitialized);
@@ -419,7 +502,8 @@ std::optional<TextFileFormat> DecodeAll(Reader& reader, qsizetype blockSize,
         reader.Rewind(candidate.bomSize);
         clear();
         Breaks breaks;
-        if (!DecodeStream(reader, candidate.encoding, candidate.charset, blockSize, sink, breaks))
+        if (!DecodeStream(reader, candidate.encoding, candidate.charset, blockSize, sink, utf8,
+                          breaks))
             return std::nullopt;
         TextFileFormat format;
         format.encoding = candidate.encoding;
@@ -479,7 +563,7 @@ std::optional<TextFileFormat> DecodeAll(Reader& reader, qsizetype blockSize,
 std::optional<TextFileFormat> DecodeFile(const QString& path, qsizetype blockSize,
                                          const std::function<void(qint64, qint64)>& progress,
                                          const std::function<void()>& clear, const PieceSink& sink,
-                                         const TextFileFormat* only) {
+                                         const TextFileFormat* only, const Utf8Sink& utf8) {
     FileReader file(path, progress);
-    return DecodeAll(file, blockSize, clear, sink, only);
+    return DecodeAll(file, blockSize, clear, sink, only, utf8);
 }

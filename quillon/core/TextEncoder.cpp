@@ -73,6 +73,20 @@ qsizetype EncodeUtf8(QStringView text, unsigned char* const begin) {
     return o - begin;
 }
 
+QByteArrayView Utf8Of(LineEnd end) {
+    switch (end) {
+    case LineEnd::CrLf:
+        return "\r\n";
+    case LineEnd::Cr:
+        return "\r";
+    case LineEnd::Paragraph:
+        return "\xE2\x80\xA9";
+    case LineEnd::Lf:
+        break;
+    }
+    return "\n";
+}
+
 void EncodeUtf16(QStringView text, bool bigEndian, char* out) {
     const char16_t* in = text.utf16();
     const int high = bigEndian ? 0 : 1;
@@ -104,6 +118,26 @@ bool StreamEncoder::Put(QStringView text, std::span<const LineEnd> ends) {
         ++breakIndex;
         Run(UnitsOf(end), false);
         text = QStringView(lf + 1, text.end());
+    }
+    return m_ok;
+}
+
+bool StreamEncoder::PutUtf8(QByteArrayView utf8, std::span<const LineEnd> ends) {
+    if (m_high) // a lone high half before it: nothing here can be its other half
+        Run({}, false);
+    std::size_t breakIndex = 0;
+    while (m_ok) {
+        const auto* lf =
+            static_cast<const char*>(std::memchr(utf8.data(), '\n', size_t(utf8.size())));
+        const QByteArrayView run = lf ? utf8.first(lf - utf8.data()) : utf8;
+        for (qsizetype at = 0; m_ok && at < run.size(); at += m_block)
+            Bytes(run.sliced(at, std::min(m_block, run.size() - at)));
+        if (!lf)
+            break;
+        const LineEnd end = breakIndex < ends.size() ? ends[breakIndex] : LineEnd::Lf;
+        ++breakIndex;
+        Bytes(Utf8Of(end));
+        utf8 = utf8.sliced(run.size() + 1);
     }
     return m_ok;
 }

@@ -24,10 +24,14 @@ public:
     // False once a character has no form in the encoding, or the sink failed. ends holds the
     // line end of each '\n' in text, in order; a break past its end is LF.
     bool Put(QStringView text, std::span<const LineEnd> ends);
+    // UTF-8 as it was read (whole code points, '\n' for each break), for a UTF-8 file: copied
+    // as it is, each break written as its line end. False when the sink failed.
+    bool PutUtf8(QByteArrayView utf8, std::span<const LineEnd> ends);
     // Hands over the last block. False as Put is.
     bool Finish();
 
     bool SinkFailed() const { return m_sinkFailed; }
+    TextEncoding Encoding() const { return m_encoding; }
 
 private:
     // A run of units without '\n'. A high surrogate at the very end of a piece waits for the

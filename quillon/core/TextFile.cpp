@@ -7,9 +7,10 @@
 #include "TextDecoder.h"
 #include "TextEncoder.h"
 
-#include <algorithm>
+#include <QStringDecoder>
+
 #include <optional>
-#include <vector>
+#include <utility>
 
 namespace {
 
@@ -39,6 +40,9 @@ std::optional<TextFileFormat> Load(const QString& path, TextBuffer& buffer, qsiz
     const PieceSink append = [&buffer](QStringView text, std::span<const LineEnd> ends) {
         buffer.Append(text, ends);
     };
+    const Utf8Sink appendUtf8 = [&buffer](QByteArray text, std::span<const LineEnd> ends) {
+        buffer.AppendUtf8(std::move(text), ends);
+    };
     bool cleared = false;
     const auto clear = [&] {
         cleared = true;
@@ -46,7 +50,7 @@ std::optional<TextFileFormat> Load(const QString& path, TextBuffer& buffer, qsiz
     };
     std::optional<TextFileFormat> format;
     try {
-        format = DecodeFile(path, blockSize, progress, clear, append, only);
+        format = DecodeFile(path, blockSize, progress, clear, append, only, appendUtf8);
     } catch (...) {
         // A read error before the first block leaves the text as it was; one part-way leaves
         // an empty text, never a half-built one.
@@ -93,16 +97,34 @@ void SaveTextFile(const QString& path, const TextBuffer& buffer, TextFileFormat&
             bool ok = true;
             qint64 done = 0;
             qint64 told = 0;
-            buffer.ForEachSegment(0, buffer.Length(),
-                                  [&](QStringView text, std::span<const LineEnd> ends) {
-                                      if (ok)
-                                          ok = encoder.Put(text, ends);
-                                      done += text.size();
-                                      if (progress && done - told >= (qint64(1) << 20)) {
-                                          told = done;
-                                          progress(done, buffer.Length());
-                                      }
-                                  });
+            const auto step = [&](qsizetype units) {
+                done += units;
+                if (progress && done - told >= (qint64(1) << 20)) {
+                    told = done;
+                    progress(done, buffer.Length());
+                }
+            };
+            QString scratch;
+            // A U+FEFF that begins a piece is text there, not a byte-order mark.
+            QStringDecoder decoder(QStringDecoder::Utf8,
+                                   QStringDecoder::Flag::Stateless |
+                                       QStringDecoder::Flag::ConvertInitialBom);
+            buffer.ForEachPiece(
+                [&](QStringView text, std::span<const LineEnd> ends) {
+                    ok = ok && encoder.Put(text, ends);
+                    step(text.size());
+                },
+                [&](QByteArrayView utf8, qsizetype units, std::span<const LineEnd> ends) {
+                    // Text read from UTF-8 and untouched goes back as it is, unless the file
+                    // is to be another encoding now.
+                    if (encoder.Encoding() == TextEncoding::Utf8) {
+                        ok = ok && encoder.PutUtf8(utf8, ends);
+                    } else {
+                        scratch = decoder.decode(utf8);
+                        ok = ok && encoder.Put(scratch, ends);
+                    }
+                    step(units);
+                });
         });
     if (!written || !writer.Commit())
         CannotCreate(path);

@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The simplest thing that could be right: the whole text and one line end per break, with a
@@ -84,15 +86,34 @@ void Compare(const TextBuffer& buf, const Model& m, QRandomGenerator& rng, bool 
         qsizetype pos =
             starts[std::size_t(line)] + rng.bounded(int(end - starts[std::size_t(line)]) + 1);
         QCOMPARE(buf.LineOfPosition(pos), line);
+        if (pos < m.now.text.size())
+            QCOMPARE(buf.At(pos), m.now.text[pos].unicode());
         // A column, as the caret has one: never between the halves of a pair.
         if (pos > 0 && pos < m.now.text.size() && m.now.text[pos].isLowSurrogate() &&
             m.now.text[pos - 1].isHighSurrogate())
             --pos;
         const qsizetype from = starts[std::size_t(line)];
         QCOMPARE(buf.Characters(from, pos), m.now.text.sliced(from, pos - from).toUcs4().size());
+        if (pos < m.now.text.size()) {
+            // Some text from here, looked for both ways from the line's start and the end.
+            const QString needle = m.now.text.sliced(
+                pos, std::min<qsizetype>(1 + rng.bounded(8), m.now.text.size() - pos));
+            QCOMPARE(buf.Find(needle, from, buf.Length()),
+                     m.now.text.indexOf(needle, from, Qt::CaseInsensitive));
+            QCOMPARE(buf.Find(needle, 0, buf.Length(), Qt::CaseSensitive, true),
+                     m.now.text.lastIndexOf(needle));
+        }
     }
-    if (full)
+    if (full) {
         QCOMPARE(buf.Characters(0, buf.Length()), m.now.text.toUcs4().size());
+        qsizetype longest = 0;
+        for (qsizetype k = 0; k < lines; ++k) {
+            const qsizetype end =
+                k + 1 < lines ? starts[std::size_t(k) + 1] - 1 : m.now.text.size();
+            longest = std::max(longest, end - starts[std::size_t(k)]);
+        }
+        QCOMPARE(buf.LongestLine(), longest);
+    }
 }
 
 QString RandomText(QRandomGenerator& rng, int maxLength) {
@@ -115,6 +136,7 @@ QString RandomText(QRandomGenerator& rng, int maxLength) {
 class TestTextBuffer : public QObject {
     Q_OBJECT
 private slots:
+    void matchesModelUnderRandomEdits_data();
     void matchesModelUnderRandomEdits();
     void typingJoinsOneUndoStepPerWord();
     void lineEndsFollowEdits_data();
@@ -127,10 +149,25 @@ private slots:
     void lineEndsTurnedAllAtOnce();
 };
 
+void TestTextBuffer::matchesModelUnderRandomEdits_data() {
+    QTest::addColumn<int>("startLength");
+    QTest::addRow("from empty") << 0;
+    // Read as UTF-8 first, so the edits land in chunks still kept as UTF-8 and next to them.
+    QTest::addRow("from a text read as UTF-8") << 60000;
+}
+
 void TestTextBuffer::matchesModelUnderRandomEdits() {
+    QFETCH(int, startLength);
     QRandomGenerator rng(20261216);
     TextBuffer buf;
     Model m;
+    if (startLength > 0) {
+        // A U+FEFF that starts a chunk is text, not a byte-order mark to drop.
+        m.Edit(0, 0, u"\uFEFF"_s + RandomText(rng, startLength));
+        buf.AppendUtf8(m.now.text.toUtf8(), m.now.ends);
+        buf.FinishLoad();
+        Compare(buf, m, rng, true);
+    }
     const int limit = 30;
     buf.SetUndoLimit(limit);
     // 0: none; 1: open, no edit yet; 2: open with its step.
@@ -359,6 +396,22 @@ void TestTextBuffer::findAcrossChunkEdges() {
     // Letters that fold to the same as the needle's first one count, as everywhere else in Qt.
     buf.Replace(20000, 6, u"\u212Aelvin");
     QCOMPARE(buf.Find(u"KELVIN", 0, buf.Length()), 20000);
+
+    // Kept as read from UTF-8, the text is searched on its bytes: across a chunk's edge, after a
+    // character of three bytes and one unit, in both cases, with a letter that folds into ASCII.
+    TextBuffer cold;
+    text.replace(4093, 6, u"NeEdLe"_s);
+    text.replace(12000, 6, u"\u212Aelvin"_s);
+    text.replace(15000, 6, u"needle"_s);
+    cold.AppendUtf8(text.toUtf8(), {});
+    cold.FinishLoad();
+    QCOMPARE(cold.Find(u"needle", 0, cold.Length()), 4093);
+    QCOMPARE(cold.Find(u"needle", 4094, cold.Length()), 15000);
+    QCOMPARE(cold.Find(u"needle", 0, cold.Length(), Qt::CaseSensitive), 15000);
+    QCOMPARE(cold.Find(u"KELVIN", 0, cold.Length()), 12000);
+    QCOMPARE(cold.Find(u"kelvin", 0, cold.Length(), Qt::CaseSensitive), -1);
+    QCOMPARE(cold.Find(u"needle", 0, 15005), 4093);
+    QCOMPARE(cold.Find(u"needle", 4094, 15005), -1);
 }
 
 // Halves of a pair that lie in different chunks: edits at the edge (a removal that leaves both
