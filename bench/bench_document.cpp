@@ -1,12 +1,14 @@
 // How long opening and saving a large document takes, and how much memory it needs: text files
-// of 1, 10 and 100 MB go through LoadDocument and SaveDocument on a real main window, then each
-// step of the load and the save is timed on its own to show where the time goes.
+// of 1, 10 and 100 MB go through LoadDocument and SaveDocument on a real main window, then the
+// bytes alone, the file through a buffer without the window, and the whole text into and out of
+// the text area are timed apart to show where the time goes.
 //
 //   build/bin/bench_document [MB ...]      (default: 1 10 100)
 
 #include "Application.h"
 #include "BenchEditor.h"
 #include "BenchMemory.h"
+#include "FileName.h"
 #include "InternalProc.h"
 #include "MainFormUnit.h"
 #include "TextFile.h"
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
         double load, save;
         Memory loadMem, saveMem;
         bool same;
-        double read, decode, set, get, encode, write;
+        double read, bufferLoad, bufferSave, set, get;
     };
     std::vector<Row> rows;
     for (const int mb : sizes) {
@@ -137,31 +139,29 @@ int main(int argc, char** argv) {
         const bool same = saved.open(QIODevice::ReadOnly) && saved.readAll() == original;
         saved.close();
 
-        // The same steps one by one.
-        QByteArray bytes;
-        DecodedText doc;
+        // Apart: the bytes alone, the file through a buffer of its own without the window, and
+        // the whole text into the text area and out of it.
         QString text;
-        QByteArray encoded;
-        const double read = Seconds([&] { bytes = ReadWholeFile(path); });
-        const double decode = Seconds([&] { doc = DecodeText(bytes); });
-        bytes = QByteArray();
+        const double read = Seconds([&] { ReadWholeFile(path); });
+        TextBuffer buffer;
+        TextFileFormat format;
+        const double bufferLoad = Seconds([&] { format = LoadTextFile(path, buffer); });
+        const double bufferSave = Seconds([&] { SaveTextFile(path, buffer, format); });
+        text = buffer.Text();
+        buffer.Clear();
         ClearDocument(form.Document);
         Settle();
         const double set = Seconds([&] {
-            form.AreaTesto.SetText(doc.text);
+            form.AreaTesto.SetText(text);
             Settle();
         });
         const double get = Seconds([&] { text = form.AreaTesto.Text(); });
-        const double encode = Seconds([&] { encoded = EncodeText(text, doc.format); });
-        const double write = Seconds([&] { WriteFileAtomically(path, encoded); });
 
-        rows.push_back(
-            {mb, lines, load, save, loadMem, saveMem, same, read, decode, set, get, encode, write});
+        rows.push_back({mb, lines, load, save, loadMem, saveMem, same, read, bufferLoad, bufferSave,
+                        set, get});
         std::fprintf(stderr, "%d MB done\n", mb);
 
-        doc = {};
         text.clear();
-        encoded.clear();
         ClearDocument(form.Document);
         Settle();
         QFile::remove(path);
@@ -177,12 +177,14 @@ int main(int argc, char** argv) {
                     static_cast<long long>(r.lines), r.load, r.save, r.loadMem.peakMb,
                     r.loadMem.growthMb, r.saveMem.peakMb, r.saveMem.growthMb,
                     r.same ? "identical" : "DIFFER");
-    std::printf("\nThe same steps one by one, in seconds:\n\n");
-    std::printf("| size MB | read file | decode | into text area | out of text area | encode | "
-                "write file |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("\nApart, in seconds: the bytes alone (ReadWholeFile), the file into and out of a "
+                "buffer without the window (LoadTextFile, SaveTextFile), the whole text into and "
+                "out of the text area:\n\n");
+    std::printf("| size MB | read file | load into a buffer | save the buffer | into text area | "
+                "out of text area |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|\n");
     for (const Row& r : rows)
-        std::printf("| %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |\n", r.mb, r.read, r.decode,
-                    r.set, r.get, r.encode, r.write);
+        std::printf("| %d | %.3f | %.3f | %.3f | %.3f | %.3f |\n", r.mb, r.read, r.bufferLoad,
+                    r.bufferSave, r.set, r.get);
     return 0;
 }

@@ -352,8 +352,8 @@ int main(int argc, char** argv) {
             InChild([&] { LoadTextFile(alpha10, buffer); },
                     {{"replace",
                       [&, replacement] {
-                          result =
-                              search::ReplaceAll(buffer, u"alpha", replacement, 0, buffer.Length());
+                          result = search::ReplaceAll(buffer, search::Matcher(u"alpha", {}),
+                                                      replacement, 0, buffer.Length());
                       },
                       [&] { return QStringLiteral("%1 replaced").arg(result.count); }},
                      {"undo", [&] { buffer.Undo(); }, {}}});

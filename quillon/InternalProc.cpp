@@ -7,9 +7,11 @@
 #include "Dialogs.h"
 #include "DocumentNames.h"
 #include "Exception.h"
+#include "FileIdentity.h"
 #include "FileName.h"
 #include "FormatNames.h"
 #include "Forms.h"
+#include "LineBreaks.h"
 #include "ProgramFiles.h"
 #include "Progress.h"
 #include "RecoveryUnit.h"
@@ -17,6 +19,7 @@
 #include "Shell.h"
 #include "TextArea.h"
 #include "TextBuffer.h"
+#include "TextEncoder.h"
 
 #include <QFileInfo>
 
@@ -40,7 +43,7 @@ bool MayOverwriteChanges(const TDocument& doc, const QString& name) {
 // old encoding cannot hold every character; nothing when they do not.
 std::optional<TextFileFormat> FormatToWrite(const TDocument& doc) {
     TextFileFormat format = doc.Format;
-    const TextBuffer& buffer = doc.Text.Buffer();
+    const TextBuffer& buffer = doc.Text;
     if (CanEncode(buffer, format))
         return format;
     const UnencodableChars missing = FindUnencodable(buffer, format);
@@ -66,7 +69,7 @@ bool WriteDocument(TDocument& doc, const QString& name) {
     if (!format)
         return false;
     TProgress progress(QStringLiteral("正在保存 %1").arg(name), false);
-    SaveTextFile(name, doc.Text.Buffer(), *format, nullptr, TextFileBlockSize,
+    SaveTextFile(name, doc.Text, *format, nullptr, TextFileBlockSize,
                  [&progress](qint64 done, qint64 total) { progress.Step(done, total); });
     SetDocumentFormat(doc, std::move(*format));
     doc.Identity = IdentityOf(name);
@@ -92,7 +95,7 @@ void ClearDocument(TDocument& doc) {
     SetDocumentName(doc, UntitledName);
     SetDocumentFormat(doc, TextFileFormat::NewDocument());
     doc.Identity = {};
-    doc.Text.Buffer().SetDefaultLineEnd(doc.Format.lineEnd);
+    doc.Text.SetDefaultLineEnd(doc.Format.lineEnd);
     doc.Text.Clear();
     doc.Text.SetModified(false);
     JournalNewDocument();
@@ -126,7 +129,7 @@ bool LoadDocument(TDocument& doc, const QString& name, const TextFileFormat* as,
             TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbOK);
         return false;
     }
-    doc.Text.Buffer().Adopt(loaded);
+    doc.Text.Adopt(loaded);
     SetDocumentFormat(doc, std::move(*format));
     doc.Identity = identity;
     SetDocumentName(doc, name);
@@ -144,10 +147,8 @@ void ReopenDocumentAs(TDocument& doc, const TextFileFormat& as) {
             TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel}, TMsgDlgBtn::mbCancel,
             TMsgDlgBtn::mbCancel) != TModalResult::mrYes)
         return;
-    const bool readOnly = doc.Text.ReadOnly();
     if (!LoadDocument(doc, doc.FileName, &as))
         return;
-    doc.Text.SetReadOnly(readOnly);
     doc.Text.SetModified(false);
 }
 
@@ -165,7 +166,7 @@ void ConvertDocument(TDocument& doc, const TextFileFormat& to) {
 }
 
 void ConvertLineEnds(TDocument& doc, LineEnd end) {
-    const qsizetype changed = doc.Text.Buffer().SetLineEnds(end);
+    const qsizetype changed = doc.Text.SetLineEnds(end);
     TextFileFormat format = doc.Format;
     format.lineEnd = end;
     format.mixedLineEnds = false;
@@ -178,8 +179,8 @@ void ConvertLineEnds(TDocument& doc, LineEnd end) {
 
 void RefreshLineEnds(TDocument& doc) {
     TextFileFormat format = doc.Format;
-    ReadLineEnds(doc.Text.Buffer(), format);
-    doc.Text.Buffer().SetDefaultLineEnd(format.lineEnd);
+    ReadLineEnds(doc.Text, format);
+    doc.Text.SetDefaultLineEnd(format.lineEnd);
     if (format != doc.Format)
         SetDocumentFormat(doc, std::move(format));
 }
@@ -203,7 +204,7 @@ void NewDocument(TDocument& doc) {
     if (doc.Text.Modified() && !AskSaveChanges(doc))
         return;
     ClearDocument(doc);
-    doc.Text.SetFocus();
+    doc.Area.SetFocus();
     doc.Text.SetModified(false);
 }
 
@@ -213,8 +214,7 @@ void OpenDocument(TDocument& doc) {
     if (!doc.OpenDialog.Execute())
         return;
     LoadDocument(doc, doc.OpenDialog.FileName);
-    doc.Text.SetFocus();
-    doc.Text.SetReadOnly(doc.OpenDialog.Options & ofReadOnly);
+    doc.Area.SetFocus();
     doc.Text.SetModified(false);
 }
 

@@ -4,6 +4,8 @@
 // Each command is given the pieces it works on; the main window owns them and wires the commands
 // to its buttons and keys.
 
+#include "FileIdentity.h"
+#include "TextBuffer.h"
 #include "TextFile.h"
 
 #include <QString>
@@ -19,13 +21,17 @@ class TTextArea;
 // The marker of a document that has no file yet.
 inline const QString UntitledName = QStringLiteral("无标题");
 
-// The one document of the window: its text (the text area's buffer), the file it belongs to,
-// and the dialogs that ask the user for a file.
+// The one document of the window: its text, the file it belongs to, the text area that shows the
+// text, and the dialogs that ask the user for a file. The area is only bound here, so the document
+// may be made before it, as it must be: the area shows the document's text, which outlives it.
 struct TDocument {
-    TDocument(TTextArea& text, TOpenDialog& openDialog, TSaveDialog& saveDialog)
-        : Text(text), OpenDialog(openDialog), SaveDialog(saveDialog) {}
+    TDocument(TTextArea& area, TOpenDialog& openDialog, TSaveDialog& saveDialog)
+        : Area(area), OpenDialog(openDialog), SaveDialog(saveDialog) {}
 
-    TTextArea& Text;
+    // The text, its line ends, undo and the modified flag.
+    TextBuffer Text;
+    // Shows the text and edits it: the caret and the keyboard focus.
+    TTextArea& Area;
     TOpenDialog& OpenDialog;
     TSaveDialog& SaveDialog;
 

@@ -11,6 +11,7 @@
 #include "StartArguments.h"
 
 #include "Application.h"
+#include "FileIdentity.h"
 #include "GoToLineFormUnit.h"
 #include "POPMenuUnit.h"
 #include "PrintUnit.h"
@@ -282,7 +283,7 @@ void TMainForm::ConnectEvents() {
     Document.OnFormatChange = [this](const TextFileFormat& f) { ShowDocumentFormat(f); };
     // Every break's line end changed at once (a conversion, its undo or redo): the read-out
     // follows.
-    AreaTesto.Buffer().Subscribe([this](const TextChange& c) {
+    Document.Text.Subscribe([this](const TextChange& c) {
         if (c.lineEnds)
             RefreshLineEnds(Document);
     });
@@ -479,7 +480,6 @@ void TMainForm::FormDropFiles(const QStringList& files) {
         return;
     LoadDocument(Document, *file);
     AreaTesto.SetFocus();
-    AreaTesto.SetReadOnly(false);
     AreaTesto.SetModified(false);
 }
 
@@ -558,7 +558,7 @@ void TMainForm::AreaTestoKeyUp(uint16_t& key, TShiftState shift) {
 void TMainForm::AreaTestoSelectionChange() {
     const int start = AreaTesto.SelStart();
     const QString caption = PlaceCaption(
-        PlaceOf(AreaTesto.Buffer(), AreaTesto.CaretPos(), start, start + AreaTesto.SelLength()));
+        PlaceOf(Document.Text, AreaTesto.CaretPos(), start, start + AreaTesto.SelLength()));
     if (caption == PosLab.Caption())
         return;
     PosLab.SetCaption(caption);
@@ -848,7 +848,7 @@ void TMainForm::FindNext(const QString& text) {
     const int start = SearchStart();
     search::Match found;
     if (!Finder.Guarded(QStringLiteral("正在查找"), [&](const search::Progress& progress) {
-            found = matcher.Next(AreaTesto.Buffer(), start, progress);
+            found = matcher.Next(Document.Text, start, progress);
         }))
         return;
     if (!found.Found()) {
@@ -918,7 +918,7 @@ void TMainForm::SRReplaceAllClick() {
     if (!Finder.Usable(matcher))
         return;
     const int start = SearchStart();
-    TextBuffer& buffer = AreaTesto.Buffer();
+    TextBuffer& buffer = Document.Text;
     // One undoable step, however many replacements; a cancel while searching changes nothing.
     search::BufferReplaceResult r;
     if (!Finder.Guarded(QStringLiteral("正在全部替换"), [&](const search::Progress& progress) {

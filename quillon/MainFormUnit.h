@@ -29,6 +29,10 @@ public:
     TMainForm();
     ~TMainForm() override;
 
+    // ---- The document, made first and ended last, as the text area below shows its text; its
+    // area and file dialogs are declared further down and only bound here.
+    TDocument Document{AreaTesto, FileApri, FileSalva};
+
     // ---- Top region
     TPanel Panelboh{this};
     TShape Shape1{&Panelboh};
@@ -114,7 +118,7 @@ public:
     // ---- Text
     TPageControl Pages{this};
     TTabSheet EditSheet{&Pages};
-    TTextArea AreaTesto{&EditSheet};
+    TTextArea AreaTesto{&EditSheet, Document.Text};
 
     // ---- Non-visual components
     TOpenDialog FileApri;
@@ -123,7 +127,6 @@ public:
     TWindowHook RxWindowHook1{*this};
 
     // ---- State
-    TDocument Document{AreaTesto, FileApri, FileSalva};
     // The options, both directions, the count and the marks of the search panel.
     TFinder Finder{AreaTesto};
     TPanelMenu Menu;

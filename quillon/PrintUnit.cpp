@@ -86,7 +86,7 @@ void PrintDocument(TForm& owner, const TDocument& doc) {
     TPrintDialog dialog(&owner);
     if (!dialog.Execute())
         return;
-    PrintLines(DocumentLines(doc.Text.Buffer()), printlayout::Title(doc.FileName));
+    PrintLines(DocumentLines(doc.Text), printlayout::Title(doc.FileName));
 }
 
 void PrinterSetup(TForm& owner) {

@@ -4,11 +4,15 @@
 #include "Dialogs.h"
 #include "DocumentNames.h"
 #include "Exception.h"
+#include "FileIdentity.h"
+#include "FileName.h"
 #include "Forms.h"
 #include "InternalProc.h"
 #include "Journal.h"
 #include "JournalWriter.h"
+#include "SafeFile.h"
 #include "Signals.h"
+#include "StateFolder.h"
 #include "TextArea.h"
 #include "TextBuffer.h"
 #include "TextFile.h"
@@ -108,7 +112,7 @@ bool SameBytes(const QString& path, const QByteArray& hash) {
 }
 
 bool Restore(TDocument& doc, const QString& journalPath, const journal::Contents& c) {
-    TextBuffer& buffer = doc.Text.Buffer();
+    TextBuffer& buffer = doc.Text;
     const journal::Header& h = c.header;
     const FileIdentity now = IdentityOf(h.path);
     const bool sameFile = h.fromFile && now.exists && now.size == h.size &&
@@ -168,7 +172,7 @@ void StartCopyToRestore(const QString& journalPath) {
 }
 
 bool HoldsNothing(const TDocument& doc) {
-    return doc.FileName == UntitledName && !doc.Text.Modified() && doc.Text.Buffer().Length() == 0;
+    return doc.FileName == UntitledName && !doc.Text.Modified() && doc.Text.Length() == 0;
 }
 
 } // namespace
@@ -195,7 +199,7 @@ void StartRecovery(TForm& window, TDocument& doc, RecoveryNotice notice) {
             },
             Qt::QueuedConnection);
     };
-    TextBuffer& buffer = doc.Text.Buffer();
+    TextBuffer& buffer = doc.Text;
     g.listener = buffer.Subscribe([&buffer](const TextChange& c) { OnChange(buffer, c); });
     if (doc.FileName == UntitledName)
         JournalNewDocument();
@@ -215,7 +219,7 @@ void StopRecovery(bool keepJournal) {
         return;
     if (!keepJournal)
         g.writer->Discard();
-    g.doc->Text.Buffer().Unsubscribe(g.listener);
+    g.doc->Text.Unsubscribe(g.listener);
     g.writer.reset();
     g.window = nullptr;
     g.doc = nullptr;
@@ -292,7 +296,7 @@ void OfferRestore(TDocument& doc) {
     const QString folder = StateFolder();
     if (folder.isEmpty())
         return;
-    journal::RemoveStaleBackups(folder, kBackupDays);
+    SafeFile::RemoveStaleBackups(folder, kBackupDays);
     const QString asked = qEnvironmentVariable(kRestoreVariable);
     if (!asked.isEmpty()) {
         // Started by a copy that already asked: restore that journal, if it is one of ours.

@@ -1349,14 +1349,6 @@ void TextBuffer::SetUndoLimit(int steps) {
     TrimHistory();
 }
 
-void TextBuffer::ClearUndo() {
-    const bool modified = Modified();
-    m_history.clear();
-    m_done = 0;
-    m_savePoint = modified ? -1 : 0;
-    m_typingOpen = false;
-}
-
 bool TextBuffer::Modified() const {
     return m_savePoint != std::ptrdiff_t(m_done);
 }

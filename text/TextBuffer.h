@@ -146,7 +146,6 @@ public:
     qsizetype Redo();
     int UndoLimit() const { return m_undoLimit; }
     void SetUndoLimit(int steps);
-    void ClearUndo();
 
     // Modified means "not at the save point": undoing back to the saved text clears it.
     bool Modified() const;

@@ -179,6 +179,5 @@ bool TFileDialog::Execute() {
     for (size_t i = 0; i < filters.size(); ++i)
         if (names[qsizetype(i)] == chosen || filters[i].description == chosen)
             FilterIndex = static_cast<int>(i) + 1;
-    Options &= ~ofReadOnly;
     return true;
 }

@@ -31,7 +31,6 @@ enum TOpenOption : unsigned {
     ofFileMustExist = 1,
     ofHideReadOnly = 2,
     ofOverwritePrompt = 4,
-    ofReadOnly = 8, // the read-only check box was ticked (never, while it is hidden)
 };
 
 // A file dialog. `Filter` is "description|patterns|description|patterns..." with patterns

@@ -1,8 +1,8 @@
 #include "Registry.h"
 
 #include "Exception.h"
+#include "SafeFile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -331,12 +331,7 @@ bool SaveDocument(const QString& fileName, const Document& doc);
 
 // A free name beside the file for a damaged copy of it.
 QString AsideName(const QString& fileName) {
-    const QString stem = fileName + QStringLiteral(".corrupt-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = stem;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = stem + QLatin1Char('-') + QString::number(n);
-    return aside;
+    return SafeFile::AsideName(fileName, "corrupt");
 }
 
 // A damaged file is never overwritten: it is moved aside for the user and reported, and the store
@@ -573,55 +568,24 @@ void PutValue(Document& doc, const QString& key, RegValue value) {
     doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at), line);
 }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// Written to a temporary file beside it, every write checked and the data synced to the disk,
-// and renamed over it only then: a full disk leaves the old file whole.
+// Replaced by a new file only once that is whole and on disk (SafeFile): a full disk leaves the
+// old file whole. The store is never written in place, so a folder that may not be written
+// refuses every change; a new store is the user's alone.
 bool SaveDocument(const QString& fileName, const Document& doc) {
-    // A symbolic link stays a link; its target is what gets replaced.
+    // A symbolic link stays a link; its target is what gets replaced, in a folder made if missing.
     const QFileInfo info(fileName);
     const QString target = info.isSymLink() ? info.symLinkTarget() : fileName;
-    const QString dir = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(dir))
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return false;
     QString text;
     for (const Line& line : doc.lines)
         text += line.raw;
     QByteArray bytes = doc.bom ? Utf8Bom.toByteArray() : QByteArray();
     bytes += text.toUtf8();
-    QByteArray temp = QFile::encodeName(target) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    struct stat old {};
-    if (::stat(QFile::encodeName(target).constData(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.constData(), QFile::encodeName(target).constData()) == 0;
-    if (!ok) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    // The rename itself reaches the disk with its folder.
-    if (const int dirFd =
-            ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    SafeFileOptions options;
+    options.newFileMode = 0600;
+    SafeFile file(QFile::encodeName(fileName), options);
+    return file.Write(bytes.constData(), bytes.size()) && file.Commit();
 }
 
 // An advisory lock on a file beside the store, held across each read-modify-write so that a

@@ -27,8 +27,8 @@ private:
     TTextArea* m_owner;
 };
 
-TTextArea::TTextArea(TWinControl* parent)
-    : TWinControl(parent, new TextView(std::make_unique<TextBuffer>())) {
+TTextArea::TTextArea(TWinControl* parent, TextBuffer& buffer)
+    : TWinControl(parent, new TextView(buffer)) {
     TextView* view = Editor();
     // The program offers its own edit menu on a right click, not one of the view's.
     view->setContextMenuPolicy(Qt::NoContextMenu);
@@ -94,15 +94,6 @@ int TTextArea::TextLength() const {
     return int(std::min<qsizetype>(Buffer().Length(), INT_MAX));
 }
 
-int TTextArea::LineCount() const {
-    // An empty text has no lines.
-    return Buffer().Length() == 0 ? 0 : int(Buffer().LineCount());
-}
-
-QString TTextArea::Line(int index) const {
-    return Buffer().Line(index);
-}
-
 void TTextArea::Clear() {
     Buffer().Clear();
 }
@@ -141,11 +132,6 @@ void TTextArea::SelectAll() {
     Editor()->SetSelection(0, Buffer().Length());
 }
 
-void TTextArea::ReplaceRange(int start, int length, const QString& text) {
-    const qsizetype end = Buffer().Replace(start, length, text);
-    Editor()->SetSelection(end, end);
-}
-
 void TTextArea::Select(int start, int length) {
     Editor()->SetSelection(start, qsizetype(start) + length);
     Editor()->EnsureCaretVisible();
@@ -161,12 +147,6 @@ bool TTextArea::Modified() const {
 }
 void TTextArea::SetModified(bool modified) {
     Buffer().SetModified(modified);
-}
-bool TTextArea::ReadOnly() const {
-    return Editor()->IsReadOnly();
-}
-void TTextArea::SetReadOnly(bool readOnly) {
-    Editor()->SetReadOnly(readOnly);
 }
 
 TPoint TTextArea::CaretPoint() const {

@@ -1,10 +1,11 @@
 #pragma once
 // The text area: a plain-text editing control without a border, in the colours its owner gives it.
-// The text lives in a TextBuffer that the area owns; the area draws only what is on screen, so
-// files of any size and lines of any length open at once. It keeps a modified flag that every
+// It shows and edits a TextBuffer it is given, which belongs to its owner (the document) and must
+// outlive it; the area draws only what is on screen, so files of any size and lines of any length
+// open at once. It keeps a modified flag that every
 // edit sets (cleared again by undoing back to the last save point), reports changes, key releases
-// and clicks on links, and offers the selection, the lines, read-only state, focus, undo and word
-// wrapping. Positions count UTF-16 units of the text, a line break as one.
+// and clicks on links, and offers the selection, focus, undo and word wrapping. Positions count
+// UTF-16 units of the text, a line break as one.
 
 #include "Controls.h"
 
@@ -19,10 +20,10 @@ class TextView;
 
 class TTextArea : public TWinControl {
 public:
-    explicit TTextArea(TWinControl* parent);
+    TTextArea(TWinControl* parent, TextBuffer& buffer);
     ~TTextArea() override;
 
-    // The document itself: find, save, print and replace all work on it without copying.
+    // The text it shows: find and replace all work on it without copying.
     TextBuffer& Buffer() const;
 
     // The whole text, copied: for small texts and tests.
@@ -31,8 +32,6 @@ public:
     void SetText(const QString& text);
     int TextLength() const;
 
-    int LineCount() const;
-    QString Line(int index) const;
     void Clear();
 
     // Where the caret is: the end of the selection that moves, either of its two.
@@ -45,9 +44,6 @@ public:
     // Replaces the selection as one undoable edit.
     void SetSelText(const QString& text);
     void SelectAll();
-    // Replaces `length` characters from `start` with `text` as one undoable edit; the selection
-    // becomes empty at the end of the new text.
-    void ReplaceRange(int start, int length, const QString& text);
 
     // The foot of the caret, in the area's coordinates: where a menu for the caret opens.
     TPoint CaretPoint() const;
@@ -60,8 +56,6 @@ public:
 
     bool Modified() const;
     void SetModified(bool modified);
-    bool ReadOnly() const;
-    void SetReadOnly(bool readOnly);
 
     void Undo();
 

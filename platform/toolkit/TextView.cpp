@@ -75,8 +75,8 @@ struct TextView::LineLayout {
     }
 };
 
-TextView::TextView(std::unique_ptr<TextBuffer> buffer, QWidget* parent)
-    : QAbstractScrollArea(parent), m_owned(std::move(buffer)), m_buffer(*m_owned) {
+TextView::TextView(TextBuffer& buffer, QWidget* parent)
+    : QAbstractScrollArea(parent), m_buffer(buffer) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setFrameShape(QFrame::NoFrame);
@@ -449,7 +449,7 @@ void TextView::paintEvent(QPaintEvent* event) {
         p.drawText(QPointF(base, caret.top() + m_ascent), m_preedit);
         p.setFont(m_font);
     }
-    if (hasFocus() && m_caretShown && caret.isValid() && !m_readOnly)
+    if (hasFocus() && m_caretShown && caret.isValid())
         p.fillRect(caret, palette().color(QPalette::Text));
 }
 
@@ -658,12 +658,6 @@ void TextView::SetWordWrap(bool wrap) {
     viewport()->update();
 }
 
-void TextView::SetReadOnly(bool readOnly) {
-    m_readOnly = readOnly;
-    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
-    viewport()->update();
-}
-
 void TextView::SetTextFont(const QFont& font) {
     m_font = font;
     const QFontMetricsF fm(m_font);
@@ -856,7 +850,7 @@ void TextView::ReplaceSelection(const QString& text) {
 }
 
 void TextView::Type(const QString& text) {
-    if (m_readOnly || text.isEmpty())
+    if (text.isEmpty())
         return;
     if (m_caret != m_anchor) {
         ReplaceSelection(text);
@@ -870,8 +864,6 @@ void TextView::Type(const QString& text) {
 }
 
 void TextView::DeleteBackward(bool word) {
-    if (m_readOnly)
-        return;
     if (m_caret != m_anchor) {
         ReplaceSelection({});
         return;
@@ -890,8 +882,6 @@ void TextView::DeleteBackward(bool word) {
 }
 
 void TextView::DeleteForward(bool word) {
-    if (m_readOnly)
-        return;
     if (m_caret != m_anchor) {
         ReplaceSelection({});
         return;
@@ -983,7 +973,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Delete:
         if (shift && !ctrl) { // cut
-            if (hadSelection && !m_readOnly) {
+            if (hadSelection) {
                 QGuiApplication::clipboard()->setText(
                     m_buffer.Read(SelectionStart(), SelectionEnd() - SelectionStart()));
                 ReplaceSelection({});
@@ -996,7 +986,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
         if (ctrl && hadSelection)
             QGuiApplication::clipboard()->setText(
                 m_buffer.Read(SelectionStart(), SelectionEnd() - SelectionStart()));
-        else if (shift && !m_readOnly)
+        else if (shift)
             ReplaceSelection(QGuiApplication::clipboard()->text());
         return;
     case Qt::Key_Return:
@@ -1026,10 +1016,9 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     event->ignore();
 }
 
-// Tab types a tab while the text is editable, as in every editor; Shift+Tab, and Tab in a
-// read-only text, pass the focus on.
+// Tab types a tab, as in every editor; Shift+Tab passes the focus on.
 bool TextView::focusNextPrevChild(bool next) {
-    if (next && !m_readOnly)
+    if (next)
         return false;
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
@@ -1073,7 +1062,7 @@ void TextView::mousePressEvent(QMouseEvent* event) {
     m_pressLink.clear();
     if (event->button() == Qt::MiddleButton) {
         QClipboard* clipboard = QGuiApplication::clipboard();
-        if (clipboard->supportsSelection() && !m_readOnly) {
+        if (clipboard->supportsSelection()) {
             const QString text = clipboard->text(QClipboard::Selection);
             if (!text.isEmpty()) {
                 m_caret = m_anchor = pos;
@@ -1208,10 +1197,6 @@ void TextView::timerEvent(QTimerEvent* event) {
 // --- Input methods -----------------------------------------------------------------------------
 
 void TextView::inputMethodEvent(QInputMethodEvent* event) {
-    if (m_readOnly) {
-        event->ignore();
-        return;
-    }
     // One commit is one undo step, whatever it replaces.
     m_buffer.BeginTransaction();
     if (event->replacementLength() > 0 && m_caret == m_anchor) {
@@ -1242,7 +1227,7 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
     const qsizetype to = std::min(start + m_buffer.LineLength(line), m_caret + 512);
     switch (query) {
     case Qt::ImEnabled:
-        return !m_readOnly;
+        return true;
     case Qt::ImCursorRectangle:
     case Qt::ImAnchorRectangle:
         return CaretRect().translated(viewport()->pos());

@@ -53,8 +53,7 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        s.editable = !View()->IsReadOnly();
-        s.readOnly = View()->IsReadOnly();
+        s.editable = true;
         s.multiLine = true;
         s.selectableText = true;
         return s;
@@ -166,13 +165,9 @@ public:
 
     // --- Editing -------------------------------------------------------------------------------
     void deleteText(int start, int end) override { replaceText(start, end, {}); }
-    void insertText(int offset, const QString& text) override {
-        if (!View()->IsReadOnly())
-            Buffer().Insert(offset, text);
-    }
+    void insertText(int offset, const QString& text) override { Buffer().Insert(offset, text); }
     void replaceText(int start, int end, const QString& text) override {
-        if (!View()->IsReadOnly())
-            Buffer().Replace(start, end - start, text);
+        Buffer().Replace(start, end - start, text);
     }
 };
 

@@ -1,9 +1,12 @@
 #include "FileName.h"
 
+#include "Exception.h"
+
 #include <QDir>
 
 #include <climits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,4 +113,40 @@ QString AbsoluteFileName(const QString& name) {
 bool IsFolder(const QString& name) {
     struct stat st;
     return ::stat(FileNameBytes(name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool OpenByName(QFile& file, const QString& path, bool regularOnly) {
+    const int fd = ::open(FileNameBytes(path).constData(),
+                          O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if ((regularOnly && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) ||
+        !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+QByteArray ReadWholeFile(const QString& path) {
+    QFile file;
+    if (!OpenByName(file, path, false))
+        throw EFOpenError("Cannot open file " + path);
+    // The size is only a first guess: files under /proc report none, and a file can grow while
+    // we read. Reading goes on until the end of the file itself.
+    QByteArray bytes(qsizetype(file.size()) + 1, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(std::max<qsizetype>(bytes.size() * 2, 64 * 1024));
+        const qint64 n = file.read(bytes.data() + used, bytes.size() - used);
+        if (n < 0)
+            throw EFOpenError("Cannot open file " + path);
+        if (n == 0)
+            break;
+        used += n;
+    }
+    bytes.truncate(used);
+    return bytes;
 }

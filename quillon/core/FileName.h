@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 #include <QStringView>
 
@@ -17,3 +18,12 @@ QString FileNameForDisplay(QStringView name);
 QString AbsoluteFileName(const QString& name);
 // Whether the name (after links) is a folder.
 bool IsFolder(const QString& name);
+
+// Opens a file for reading by the bytes of its name; false when it cannot. With `regularOnly`,
+// anything but a regular file is refused: it is opened without waiting and the open file is
+// asked, so a named pipe cannot block us and nothing can change between a look at the name and
+// the open.
+bool OpenByName(QFile& file, const QString& path, bool regularOnly);
+
+// The whole file. Throws EFOpenError("Cannot open file " + path).
+QByteArray ReadWholeFile(const QString& path);

@@ -3,7 +3,7 @@
 // byte-order mark, and its line ends, for example "UTF-8 · CRLF", "Big5 · LF",
 // "UTF-16 LE BOM · CRLF" or "GB18030 · 混合" for a file that mixes line ends.
 
-#include "TextFile.h"
+#include "TextFileFormat.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,8 @@
 #include "Journal.h"
 
+#include "FileName.h"
+#include "LineBreaks.h"
 #include "TextBuffer.h"
-#include "TextFile.h"
 
 #include <QFile>
 #include <QtEndian>

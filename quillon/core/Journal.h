@@ -12,7 +12,7 @@
 //   journal::Contents c = journal::Parse(bytes);   // c.edits.size() == 1, c.damage.isEmpty()
 
 #include "TextBuffer.h"
-#include "TextFile.h"
+#include "TextFileFormat.h"
 
 #include <QByteArray>
 #include <QString>

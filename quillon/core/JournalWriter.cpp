@@ -1,8 +1,7 @@
 #include "JournalWriter.h"
+#include "FileIdentity.h"
+#include "SafeFile.h"
 
-#include "TextFile.h"
-
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +29,15 @@ constexpr auto kSyncDelay = std::chrono::milliseconds(500);
 
 bool WriteAll(int fd, const QByteArray& bytes) {
     return WriteAllTo(fd, bytes.constData(), bytes.size());
+}
+
+// A journal is written over whole only by a new file that takes its place, locked from before it
+// takes the name, so the journal is never without its owner; it is the user's alone.
+SafeFileOptions JournalRewrite() {
+    SafeFileOptions options;
+    options.newFileMode = 0600;
+    options.keepOpen = true;
+    return options;
 }
 
 // The hash is only worth keeping if it is of the bytes the document was read from.
@@ -167,7 +175,7 @@ void JournalWriter::Process(Command& c) {
             m_hash = std::async(std::launch::async, [h = m_header] { return HashOf(h); });
         // A save of this file that was cut short may have left its temporary beside it.
         if (m_header.fromFile)
-            journal::RemoveSaveTemporaries(QFileInfo(m_header.path).absolutePath());
+            SafeFile::RemoveTemporaries(QFileInfo(m_header.path).absolutePath());
         break;
     case Command::Add:
         if (m_fd < 0 && !Open())
@@ -270,27 +278,19 @@ void JournalWriter::CompactBeyond(qint64 slack) {
         Compact();
 }
 
-// Writes the merged edits to a new file and puts it in the journal's place; the new file is
-// locked before it takes the name, so the journal is never without its owner.
+// Writes the merged edits to a new file that takes the journal's place and is appended to from
+// then on. When that cannot be done the journal stays as it is.
 void JournalWriter::Compact() {
     QByteArray bytes = journal::Begin(m_header);
     if (m_format)
         bytes += journal::FormatRecord(*m_format);
     for (const journal::Edit& e : m_edits)
         bytes += journal::EditRecord(e);
-    const QByteArray next = m_name + ".new";
-    ::unlink(next.constData());
-    const int fd = CreateLocked(next);
-    if (fd < 0)
+    SafeFile next(m_name, JournalRewrite());
+    if (!next.Write(bytes.constData(), bytes.size()) || !next.Commit())
         return;
-    if (!WriteAll(fd, bytes) || ::fdatasync(fd) != 0 ||
-        ::rename(next.constData(), m_name.constData()) != 0) {
-        ::close(fd);
-        ::unlink(next.constData());
-        return;
-    }
     ::close(m_fd);
-    m_fd = fd;
+    m_fd = next.TakeFd();
     m_size = m_mergedSize = bytes.size();
     m_unsynced = false;
 }
@@ -306,25 +306,8 @@ void JournalWriter::Fail(const QString& message) {
 
 namespace journal {
 
-namespace {
-
-// Whether the lock of the file the path names can be taken now, and it is still that file.
-bool Unheld(const QByteArray& name) {
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    struct stat held, now;
-    free = free && ::fstat(fd, &held) == 0 && ::stat(name.constData(), &now) == 0 &&
-           held.st_ino == now.st_ino && held.st_dev == now.st_dev;
-    ::close(fd);
-    return free;
-}
-
-} // namespace
-
 bool IsOrphaned(const QString& path) {
-    return Unheld(QFile::encodeName(path));
+    return SafeFile::Unheld(path);
 }
 
 std::vector<QString> Orphaned(const QString& folder) {
@@ -335,31 +318,6 @@ std::vector<QString> Orphaned(const QString& folder) {
         if (IsOrphaned(f.filePath()))
             found.push_back(f.filePath());
     return found;
-}
-
-namespace {
-
-int RemoveUnheld(const QString& folder, const QString& pattern, qint64 minAgeSeconds) {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    int removed = 0;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo& f : entries)
-        if (f.lastModified().secsTo(now) >= minAgeSeconds && IsOrphaned(f.filePath()) &&
-            QFile::remove(f.filePath()))
-            ++removed;
-    return removed;
-}
-
-} // namespace
-
-int RemoveSaveTemporaries(const QString& folder) {
-    // A save holds its temporary's lock; the minute covers the moment before it takes it.
-    return RemoveUnheld(folder, QStringLiteral(".quillon-save-*"), 60);
-}
-
-int RemoveStaleBackups(const QString& stateFolder, int maxAgeDays) {
-    return RemoveUnheld(stateFolder, QStringLiteral("save-backup-*"), qint64(maxAgeDays) * 86400);
 }
 
 } // namespace journal

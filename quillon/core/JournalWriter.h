@@ -95,10 +95,5 @@ namespace journal {
 std::vector<QString> Orphaned(const QString& folder);
 // True when no running program holds the file (its lock can be taken now).
 bool IsOrphaned(const QString& path);
-// What a save that was cut short left, removed only where no running save holds it: the save's
-// temporaries (.quillon-save-*) in a document's folder, and, in the state folder, copies of a
-// file's old bytes (save-backup-*) older than maxAgeDays. Each returns how many were removed.
-int RemoveSaveTemporaries(const QString& folder);
-int RemoveStaleBackups(const QString& stateFolder, int maxAgeDays);
 
 } // namespace journal

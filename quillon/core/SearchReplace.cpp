@@ -112,8 +112,6 @@ public:
     }
     qsizetype Count() const { return m_count; }
     qsizetype Caret() const { return m_caret; }
-    // How much longer the text becomes.
-    qsizetype Growth() const { return m_out - m_in; }
 
 private:
     // Feeds one unit to the automaton; true when the needle ends with it.
@@ -279,54 +277,6 @@ private:
     qsizetype m_caret = -1;
 };
 
-} // namespace
-
-int Find(const QString& text, const QString& needle, int start, int length) {
-    if (needle.isEmpty() || start < 0 || start > text.size())
-        return -1;
-    const qsizetype p = text.indexOf(needle, start, Qt::CaseInsensitive);
-    return p >= 0 && p + needle.size() <= qsizetype(start) + length ? int(p) : -1;
-}
-
-ReplaceAllResult ReplaceAll(QString text, const QString& needle, const QString& replacement,
-                            int start, int length) {
-    ReplaceAllResult result;
-    if (start < 0 || start > text.size()) {
-        result.text = std::move(text);
-        return result;
-    }
-    const qsizetype end = std::clamp<qsizetype>(qsizetype(start) + length, start, text.size());
-    const QStringView all(text);
-    Planner plan({[&](qsizetype from, qsizetype to) {
-                      const qsizetype p =
-                          all.sliced(from, to - from).indexOf(needle, 0, Qt::CaseInsensitive);
-                      return p < 0 ? p : from + p;
-                  },
-                  [&](qsizetype pos, qsizetype n, std::u16string& out) {
-                      out.append(all.utf16() + pos, std::size_t(n));
-                  }},
-                 needle, replacement, start, end, Qt::CaseInsensitive);
-    plan.Run();
-
-    const auto& edits = plan.Edits();
-    QString out;
-    out.reserve(text.size() + plan.Growth());
-    qsizetype in = 0;
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-        out.append(all.sliced(in, edits[i].from - in));
-        out.append(plan.TextOf(i));
-        in = edits[i].to;
-    }
-    out.append(all.sliced(in));
-    result.count = int(plan.Count());
-    result.caret = int(std::min(plan.Caret(), out.size()));
-    result.firstChange = edits.empty() ? 0 : int(edits.front().from);
-    result.text = std::move(out);
-    return result;
-}
-
-namespace {
-
 BufferReplaceResult PlannedReplaceAll(TextBuffer& buffer, QStringView needle,
                                       QStringView replacement, qsizetype start, qsizetype length,
                                       Qt::CaseSensitivity cs, const Progress& progress) {
@@ -401,12 +351,6 @@ BufferReplaceResult SinglePassReplaceAll(TextBuffer& buffer, const Matcher& matc
 }
 
 } // namespace
-
-BufferReplaceResult ReplaceAll(TextBuffer& buffer, QStringView needle, QStringView replacement,
-                               qsizetype start, qsizetype length, const Progress& progress) {
-    return PlannedReplaceAll(buffer, needle, replacement, start, length, Qt::CaseInsensitive,
-                             progress);
-}
 
 BufferReplaceResult ReplaceAll(TextBuffer& buffer, const Matcher& matcher, QStringView replacement,
                                qsizetype start, qsizetype length, const Progress& progress) {

@@ -1,7 +1,7 @@
 #pragma once
-// Find and replace all, as plain data. Letters match without regard to case; an empty search text
-// is never found. Occurrences must lie wholly inside the range, whose end moves with the
-// replacements.
+// Replace all over a text buffer, as one undo step, without copying the document. Without options,
+// letters match without regard to case; an empty search text is never found. Occurrences must lie
+// wholly inside the range, whose end moves with the replacements.
 //
 // Replace all behaves as if every pass searched again from the start position, so an occurrence
 // that a replacement forms with the text around it is replaced too ("ab" by "a" in "abbb" leaves
@@ -16,7 +16,7 @@
 //
 //   TextBuffer buffer;
 //   buffer.SetText(u"abbb");
-//   search::ReplaceAll(buffer, u"ab", u"a", 0, 4);   // buffer holds "a"; one undo step
+//   search::ReplaceAll(buffer, search::Matcher(u"ab", {}), u"a", 0, 4);   // buffer holds "a"
 
 #include "Matcher.h"
 #include "TextBuffer.h"
@@ -28,37 +28,23 @@
 
 namespace search {
 
-// Where `needle` first occurs, wholly inside [start, start + length) of `text`; -1 when nowhere.
-int Find(const QString& text, const QString& needle, int start, int length);
-
-struct ReplaceAllResult {
-    QString text;
-    int caret = -1; // behind the last replaced occurrence (its position + the search text's length)
-    int count = 0;  // how many replacements were made
-    int firstChange = 0; // the text before this position is unchanged
-};
-
-ReplaceAllResult ReplaceAll(QString text, const QString& needle, const QString& replacement,
-                            int start, int length);
-
 struct BufferReplaceResult {
-    qsizetype caret = -1; // as in ReplaceAllResult
-    qsizetype count = 0;
-    qsizetype firstChange = 0;
+    // Behind the last replaced occurrence (its position + the search text's length); -1 when none.
+    qsizetype caret = -1;
+    qsizetype count = 0;       // how many replacements were made
+    qsizetype firstChange = 0; // the text before this position is unchanged
 };
 
-// The same over a text buffer, as one undo step, without copying the document. Line breaks in
-// the search and replacement texts are taken as the buffer's breaks ('\n'); a new break takes the
-// line end of the line it lands in, and every break outside the replaced text keeps its own.
-// progress, when given, hears how far the search has come (done of total units) and may throw
-// to stop it: nothing is replaced then.
-BufferReplaceResult ReplaceAll(TextBuffer& buffer, QStringView needle, QStringView replacement,
-                               qsizetype start, qsizetype length, const Progress& progress = {});
-
-// With the panel's options. Matching case alone keeps the rules above, with letters compared as
-// they are. Whole words and patterns replace in one pass instead: occurrences are found left to
-// right in the text as it was, each behind the one before (as find next walks them), and a
-// replacement is never searched again; a pattern's replacement is expanded for each occurrence
+// Replaces what the matcher finds wholly inside [start, start + length). Line breaks in the search
+// and replacement texts are taken as the buffer's breaks ('\n'); a new break takes the line end of
+// the line it lands in, and every break outside the replaced text keeps its own. progress, when
+// given, hears how far the search has come (done of total units) and may throw to stop it:
+// nothing is replaced then.
+//
+// Without options, and matching case alone (letters then compared as they are), the rules above
+// hold. Whole words and patterns replace in one pass instead: occurrences are found left to right
+// in the text as it was, each behind the one before (as find next walks them), and a replacement
+// is never searched again; a pattern's replacement is expanded for each occurrence
 // (Matcher::Expand). The caret goes behind the last replacement; an invalid matcher replaces
 // nothing.
 BufferReplaceResult ReplaceAll(TextBuffer& buffer, const Matcher& matcher, QStringView replacement,

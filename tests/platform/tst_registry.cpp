@@ -82,6 +82,8 @@ private slots:
     void onlyARegularFileIsRead();
     void folderInTheWayFailsToSet();
     void readOnlyFolderFailsToSet();
+    void writeKeepsTheStoreWhatItIs_data();
+    void writeKeepsTheStoreWhatItIs();
     void corruptFileInReadOnlyFolderIsLeftAlone();
 };
 
@@ -602,6 +604,54 @@ void TestRegistry::readOnlyFolderFailsToSet() {
         "Failed to set data for 'WrapText'");
     QCOMPARE(testsupport::ReadFileBytes(RegFile()), before);
     QCOMPARE(QDir(RegFolder()).entryList(QDir::Files | QDir::Hidden), {"registry.reg"});
+}
+
+// A write replaces the store whole: a new store is the user's alone, an old one keeps its mode, a
+// link to it stays a link, and nothing is left beside it.
+void TestRegistry::writeKeepsTheStoreWhatItIs_data() {
+    QTest::addColumn<QString>("before"); // none, a mode in octal, or "link"
+    QTest::newRow("new store") << "none";
+    QTest::newRow("old store's mode") << "0640";
+    QTest::newRow("link to the store") << "link";
+}
+
+void TestRegistry::writeKeepsTheStoreWhatItIs() {
+    QFETCH(QString, before);
+    QVERIFY(QDir().mkpath(RegFolder()));
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    QString written = RegFile();
+    mode_t mode = 0;
+    if (before == u"none") {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0600 & ~mask;
+    } else if (before == u"link") {
+        written = RegFolder() + QStringLiteral("/elsewhere/real.reg");
+        QVERIFY(testsupport::WriteFileBytes(written, Header));
+        QVERIFY(QFile::link(written, RegFile()));
+        mode = modeOf(written);
+    } else {
+        QVERIFY(testsupport::WriteFileBytes(RegFile(), Header));
+        mode = mode_t(before.toUInt(nullptr, 8));
+        QCOMPARE(::chmod(QFile::encodeName(RegFile()).constData(), mode), 0);
+    }
+
+    TRegistry reg(RegFile());
+    QVERIFY(reg.OpenKey(Key, true));
+    reg.WriteInteger("WrapText", 1);
+
+    QVERIFY(testsupport::ReadFileBytes(written).contains("\"WrapText\"=dword:00000001"));
+    QCOMPARE(modeOf(written), mode);
+    QCOMPARE(QFileInfo(RegFile()).isSymLink(), before == u"link");
+    QStringList expected = {QStringLiteral("registry.reg"), QStringLiteral("registry.reg.lock")};
+    if (before == u"link")
+        expected.prepend(QStringLiteral("elsewhere"));
+    QCOMPARE(QDir(RegFolder())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             expected);
 }
 
 void TestRegistry::corruptFileInReadOnlyFolderIsLeftAlone() {

@@ -15,11 +15,15 @@
 
 class TestTextView : public QObject {
     Q_OBJECT
+    // The text the view shows; it outlives the view, as a document does.
+    std::unique_ptr<TextBuffer> buffer;
     std::unique_ptr<TextView> view;
     TextBuffer& Buf() { return view->Buffer(); }
 
     void Show(const QString& text) {
-        view = std::make_unique<TextView>(std::make_unique<TextBuffer>());
+        view.reset();
+        buffer = std::make_unique<TextBuffer>();
+        view = std::make_unique<TextView>(*buffer);
         QFont mono(QStringLiteral("Liberation Mono"));
         mono.setPixelSize(14);
         view->SetTextFont(mono);
@@ -110,11 +114,6 @@ void TestTextView::typingEditsAndUndoes() {
     }
     QCOMPARE(Buf().Text(), QStringLiteral("one\ntwo"));
     QVERIFY(!Buf().Modified());
-
-    view->SetReadOnly(true);
-    QTest::keyClicks(view.get(), "x");
-    Key(Qt::Key_Backspace);
-    QCOMPARE(Buf().Text(), QStringLiteral("one\ntwo"));
 }
 
 void TestTextView::mouseSelects() {

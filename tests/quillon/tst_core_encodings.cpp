@@ -2,8 +2,10 @@
 // into each encoding, must open as the text they were made from, and save back to the very same
 // bytes unedited, whether the whole file is read at once or a few bytes at a time.
 
+#include "DocumentBytes.h"
 #include "FormatNames.h"
 #include "TestSupport.h"
+#include "TextEncoder.h"
 #include "TextFile.h"
 
 #include <QTemporaryDir>
@@ -12,30 +14,10 @@
 #include <algorithm>
 #include <optional>
 
-#include <iconv.h>
-
 using namespace Qt::StringLiterals;
+using testsupport::Encoded;
 
 namespace {
-
-// The text in the named encoding, as iconv writes it (with the reset a stateful one ends in).
-QByteArray Encoded(const QString& text, const char* charset) {
-    iconv_t cd = iconv_open(charset, "UTF-16LE");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        qFatal("iconv cannot write %s", charset);
-    QByteArray out(text.size() * 8 + 16, Qt::Uninitialized);
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(text.utf16()));
-    size_t inLeft = size_t(text.size()) * 2;
-    char* dst = out.data();
-    size_t outLeft = size_t(out.size());
-    const bool ok = iconv(cd, &in, &inLeft, &dst, &outLeft) != size_t(-1) &&
-                    iconv(cd, nullptr, nullptr, &dst, &outLeft) != size_t(-1);
-    iconv_close(cd);
-    if (!ok)
-        qFatal("the text has no form in %s", charset);
-    out.truncate(dst - out.data());
-    return out;
-}
 
 const QString kTraditional =
     u"我們的編輯器能夠正確地開啟繁體中文檔案，並且保存每一個字節。\r\n"
@@ -87,9 +69,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, charset);
         const QByteArray bytes = Encoded(text, charset.constData());
-        const DecodedText whole = DecodeText(bytes);
+        const testsupport::OpenedBytes whole = testsupport::OpenBytes(bytes);
         QCOMPARE(whole.text, QString(text).replace(u"\r\n"_s, u"\n"_s));
-        QCOMPARE(EncodeText(whole.text, whole.format), bytes);
+        QCOMPARE(testsupport::SaveBytes(whole.text, whole.format, whole.ends), bytes);
 
         // Streamed a few bytes at a time, through a real file.
         QTemporaryDir dir;
@@ -129,7 +111,7 @@ private slots:
     void captionOfAFile() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, caption);
-        QCOMPARE(FormatCaption(DecodeText(bytes).format), caption);
+        QCOMPARE(FormatCaption(testsupport::OpenBytes(bytes).format), caption);
     }
 
     // Read again as the user says: the bytes either decode in the chosen encoding, and then save
@@ -194,8 +176,8 @@ private slots:
             for (bool bom : {false, true}) {
                 const TextFileFormat format = c.Applied(TextFileFormat::NewDocument(), bom);
                 bool fellBack = true;
-                const QByteArray bytes =
-                    EncodeText(QString(text).replace(u"\r\n"_s, u"\n"_s), format, &fellBack);
+                const QByteArray bytes = testsupport::SaveBytes(
+                    QString(text).replace(u"\r\n"_s, u"\n"_s), format, {}, &fellBack);
                 QVERIFY2(!fellBack, qPrintable(c.Name()));
                 QCOMPARE(bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
                              bytes.startsWith("\xFE\xFF"),
@@ -249,15 +231,18 @@ private slots:
 
     // An edit the encoding can hold is saved in it; one it cannot makes the file UTF-8.
     void editsStayInTheEncoding() {
-        const DecodedText decoded = DecodeText(Encoded(kJapanese, "SHIFT_JIS"));
+        const testsupport::OpenedBytes decoded =
+            testsupport::OpenBytes(Encoded(kJapanese, "SHIFT_JIS"));
         QCOMPARE(decoded.format.encoding, TextEncoding::Other);
         QCOMPARE(decoded.format.charset, QByteArray("SHIFT_JIS"));
         bool fellBack = true;
         const QString edited = u"追加。"_s + decoded.text;
-        QCOMPARE(EncodeText(edited, decoded.format, &fellBack), Encoded(edited, "SHIFT_JIS"));
+        QCOMPARE(testsupport::SaveBytes(edited, decoded.format, decoded.ends, &fellBack),
+                 Encoded(edited, "SHIFT_JIS"));
         QVERIFY(!fellBack);
         const QString foreign = u"한국어 "_s + decoded.text;
-        QCOMPARE(EncodeText(foreign, decoded.format, &fellBack), foreign.toUtf8());
+        QCOMPARE(testsupport::SaveBytes(foreign, decoded.format, decoded.ends, &fellBack),
+                 foreign.toUtf8());
         QVERIFY(fellBack);
     }
 };

@@ -1,6 +1,7 @@
 // File names are the file system's bytes: a name that is not UTF-8 survives the trip through a
 // QString and back, and a file so named can be read and saved.
 
+#include "FileIdentity.h"
 #include "FileName.h"
 #include "TextBuffer.h"
 #include "TextFile.h"

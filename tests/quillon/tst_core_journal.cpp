@@ -5,6 +5,7 @@
 
 #include "Journal.h"
 #include "JournalWriter.h"
+#include "SafeFile.h"
 #include "TestSupport.h"
 #include "TextBuffer.h"
 
@@ -367,8 +368,8 @@ private slots:
         const QString other = make(u"notes.txt"_s, 3600);
         const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX) == 0); // a save in another program
-        QCOMPARE(journal::RemoveSaveTemporaries(dir.path()), 1);
-        QCOMPARE(journal::RemoveStaleBackups(dir.path(), 7), 1);
+        QCOMPARE(SafeFile::RemoveTemporaries(dir.path()), 1);
+        QCOMPARE(SafeFile::RemoveStaleBackups(dir.path(), 7), 1);
         ::close(fd);
         QVERIFY(!QFile::exists(stale));
         QVERIFY(!QFile::exists(oldBackup));

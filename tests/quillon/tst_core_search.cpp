@@ -1,4 +1,4 @@
-// Find and replace all, over a string and over a text buffer.
+// Find and replace all over a text buffer, as the search panel runs them.
 
 #include "SearchReplace.h"
 #include "TestSupport.h"
@@ -43,10 +43,12 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, length);
         QFETCH(int, found);
-        QCOMPARE(search::Find(text, needle, start, length), found);
+        // What the panel's find runs when no option is set (see Matcher.h).
+        TextBuffer buffer;
+        buffer.SetText(text);
+        QCOMPARE(buffer.Find(needle, start, start + length), qsizetype(found));
     }
 
-    // Each row runs through the string form and the buffer form alike.
     void replaceAll_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("needle");
@@ -95,19 +97,11 @@ private slots:
         QFETCH(int, caret);
         QFETCH(int, count);
         QFETCH(int, firstChange);
-        const auto r =
-            search::ReplaceAll(text, needle, replacement, start, int(text.size()) - start);
-        QCOMPARE(r.text, result);
-        QCOMPARE(r.count, count);
-        if (count > 0) {
-            QCOMPARE(r.caret, caret);
-            QCOMPARE(r.firstChange, firstChange);
-        }
-
-        // The buffer form gives the same, as one undo step.
+        // One undo step, however many replacements.
         TextBuffer buffer;
         buffer.SetText(text);
-        const auto b = search::ReplaceAll(buffer, needle, replacement, start, text.size() - start);
+        const auto b = search::ReplaceAll(buffer, search::Matcher(needle, {}), replacement, start,
+                                          text.size() - start);
         QCOMPARE(buffer.Text(), result);
         QCOMPARE(b.count, qsizetype(count));
         QCOMPARE(buffer.Modified(), count > 0);
@@ -120,7 +114,7 @@ private slots:
         }
     }
 
-    // Both forms against the definition done the slow way, on short random texts whose letters
+    // Against the definition done the slow way, on short random texts whose letters
     // come in two cases and as surrogate pairs, with every kind of replacement: shorter, equal,
     // longer, holding the search text.
     void replaceAllMatchesTheRescanningDefinition() {
@@ -146,17 +140,10 @@ private slots:
                                          .arg(start)
                                          .toUtf8();
 
-            const auto fast =
-                search::ReplaceAll(text, needle, replacement, start, int(text.size()) - start);
-            QVERIFY2(fast.text == slow.text, where);
-            QVERIFY2(fast.count == slow.count, where);
-            QVERIFY2(slow.count == 0 || fast.caret == slow.caret, where);
-            QVERIFY2(slow.count == 0 || fast.firstChange == slow.firstChange, where);
-
             TextBuffer buffer;
             buffer.SetText(text);
-            const auto b =
-                search::ReplaceAll(buffer, needle, replacement, start, text.size() - start);
+            const auto b = search::ReplaceAll(buffer, search::Matcher(needle, {}), replacement,
+                                              start, text.size() - start);
             QVERIFY2(buffer.Text() == slow.text, where);
             QVERIFY2(b.count == slow.count, where);
             QVERIFY2(slow.count == 0 ||
@@ -181,7 +168,8 @@ private slots:
         QFETCH(QString, result);
         TextBuffer buffer;
         buffer.SetText(u"a\nb\nc\nd");
-        const auto r = search::ReplaceAll(buffer, needle, replacement, 0, buffer.Length());
+        const auto r = search::ReplaceAll(buffer, search::Matcher(needle, {}), replacement, 0,
+                                          buffer.Length());
         QCOMPARE(buffer.Text(), result);
         QCOMPARE(r.count, 1);
         QVERIFY(r.caret <= buffer.Length());

@@ -1,11 +1,15 @@
-// Reading, decoding, encoding and saving documents, whole and streamed through the text buffer:
+// Reading, decoding, encoding and saving documents, streamed through the text buffer:
 // an unchanged file must come back byte for byte whatever the block size, every line end must
 // follow the edits around it, typed text must never be lost, and a failed load or save must leave
 // things as they were.
 
+#include "DocumentBytes.h"
 #include "Exception.h"
+#include "FileName.h"
 #include "SearchReplace.h"
+#include "StateFolder.h"
 #include "TestSupport.h"
+#include "TextEncoder.h"
 #include "TextFile.h"
 #include "ThrownMessage.h"
 
@@ -32,17 +36,29 @@ Q_DECLARE_METATYPE(std::vector<LineEnd>)
 Q_DECLARE_METATYPE(TextFileFormat)
 
 using namespace Qt::StringLiterals;
+using testsupport::OpenBytes;
+using testsupport::OpenedBytes;
+using testsupport::SaveBytes;
 
 namespace {
 
-TextFileFormat Format(TextEncoding encoding, LineEnd lineEnd, bool bom = false,
-                      std::vector<LineEnd> lineEnds = {}) {
+TextFileFormat Format(TextEncoding encoding, LineEnd lineEnd, bool bom = false) {
     TextFileFormat format;
     format.encoding = encoding;
     format.bom = bom;
     format.lineEnd = lineEnd;
-    format.lineEnds = std::move(lineEnds);
     return format;
+}
+
+// A file's format with the line ends of its first breaks, where they are not the format's own.
+struct Stored {
+    TextFileFormat format;
+    std::vector<LineEnd> ends;
+};
+
+Stored Layout(TextEncoding encoding, LineEnd lineEnd, bool bom = false,
+              std::vector<LineEnd> ends = {}) {
+    return {Format(encoding, lineEnd, bom), std::move(ends)};
 }
 
 QByteArray Contents(const QString& path) {
@@ -54,6 +70,15 @@ void Write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Saves bytes (no CR, no LF among them) to path as the program saves a document.
+void SaveAsDocument(const QString& path, const QByteArray& bytes) {
+    TextBuffer buffer;
+    buffer.Append(QString::fromLatin1(bytes), {});
+    buffer.FinishLoad();
+    TextFileFormat format = Format(TextEncoding::Latin1, LineEnd::Lf);
+    SaveTextFile(path, buffer, format);
 }
 
 // Every entry under a folder with its kind and contents, to prove that nothing changed.
@@ -178,74 +203,59 @@ private slots:
         qputenv("XDG_STATE_HOME", QFile::encodeName(QDir::tempPath() + u"/state"_s));
     }
 
-    void roundTripsEveryFixture_data() {
-        QTest::addColumn<QString>("path");
-        const QDir folder(QStringLiteral(QUILLON_FIXTURES "/roundtrip"));
-        const QStringList names = folder.entryList(QDir::Files, QDir::Name);
-        QVERIFY2(!names.isEmpty(), qPrintable("no fixtures in " + folder.path()));
-        for (const QString& name : names)
-            QTest::addRow("%s", qPrintable(name)) << folder.filePath(name);
-    }
-
-    void roundTripsEveryFixture() {
-        QFETCH(QString, path);
-        const QByteArray bytes = ReadWholeFile(path);
-        QCOMPARE(bytes, Contents(path));
-        const DecodedText decoded = DecodeText(bytes);
-        bool fellBack = true;
-        QCOMPARE(EncodeText(decoded.text, decoded.format, &fellBack), bytes);
-        QVERIFY(!fellBack);
-    }
-
     void decodesFixture_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<TextFileFormat>("format");
+        QTest::addColumn<Stored>("stored");
 
         using E = TextEncoding;
         using L = LineEnd;
         QTest::newRow("UTF-8") << "utf8-lf.txt" << u"Hello, 世界\nSecond line\n"_s
-                               << Format(E::Utf8, L::Lf);
+                               << Layout(E::Utf8, L::Lf);
         QTest::newRow("UTF-8 with BOM")
-            << "utf8-bom-crlf.txt" << u"BOM 中文\nline two\n"_s << Format(E::Utf8, L::CrLf, true);
+            << "utf8-bom-crlf.txt" << u"BOM 中文\nline two\n"_s << Layout(E::Utf8, L::CrLf, true);
         QTest::newRow("second BOM is text")
-            << "utf8-double-bom.txt" << u"\uFEFFx\n"_s << Format(E::Utf8, L::Lf, true);
+            << "utf8-double-bom.txt" << u"\uFEFFx\n"_s << Layout(E::Utf8, L::Lf, true);
         QTest::newRow("UTF-16 LE")
-            << "utf16le-bom.txt" << u"Hi 中文\n😀\n"_s << Format(E::Utf16LE, L::CrLf, true);
+            << "utf16le-bom.txt" << u"Hi 中文\n😀\n"_s << Layout(E::Utf16LE, L::CrLf, true);
         QTest::newRow("UTF-16 BE")
-            << "utf16be-bom.txt" << u"Hi 中文\nL"_s << Format(E::Utf16BE, L::Lf, true);
+            << "utf16be-bom.txt" << u"Hi 中文\nL"_s << Layout(E::Utf16BE, L::Lf, true);
         QTest::newRow("UTF-16 lone surrogate kept")
             << "utf16le-lone-surrogate.txt" << QString(QChar(0xD800)) + u"A\n"_s
-            << Format(E::Utf16LE, L::Lf, true);
+            << Layout(E::Utf16LE, L::Lf, true);
         QTest::newRow("UTF-16 BOM, odd length")
             << "utf16le-odd-length.txt" << QStringLiteral(u"\u00FF\u00FEA\0B")
-            << Format(E::Latin1, L::Lf);
-        QTest::newRow("GBK") << "gbk.txt" << u"中文\n"_s << Format(E::Gb18030, L::CrLf);
+            << Layout(E::Latin1, L::Lf);
+        QTest::newRow("GBK") << "gbk.txt" << u"中文\n"_s << Layout(E::Gb18030, L::CrLf);
         QTest::newRow("GB18030 four bytes")
-            << "gb18030-four-byte.txt" << u"😀\n"_s << Format(E::Gb18030, L::Lf);
-        QTest::newRow("lone CR") << "cr.txt" << u"one\ntwo\nthree\n"_s << Format(E::Utf8, L::Cr);
+            << "gb18030-four-byte.txt" << u"😀\n"_s << Layout(E::Gb18030, L::Lf);
+        QTest::newRow("lone CR") << "cr.txt" << u"one\ntwo\nthree\n"_s << Layout(E::Utf8, L::Cr);
         QTest::newRow("mixed") << "mixed.txt" << u"a\nb\nc\nd\n\ne\n\nf"_s
-                               << Format(E::Utf8, L::Cr, false,
+                               << Layout(E::Utf8, L::Cr, false,
                                          {L::CrLf, L::Lf, L::Cr, L::Cr, L::CrLf, L::Lf, L::Cr});
         QTest::newRow("no final line break")
-            << "no-final-newline.txt" << u"one\ntwo"_s << Format(E::Utf8, L::CrLf);
-        QTest::newRow("NUL") << "nul.txt" << QStringLiteral(u"a\0b\n") << Format(E::Utf8, L::Lf);
-        QTest::newRow("Latin-1") << "latin1.txt" << u"café\n"_s << Format(E::Latin1, L::Lf);
+            << "no-final-newline.txt" << u"one\ntwo"_s << Layout(E::Utf8, L::CrLf);
+        QTest::newRow("NUL") << "nul.txt" << QStringLiteral(u"a\0b\n") << Layout(E::Utf8, L::Lf);
+        QTest::newRow("Latin-1") << "latin1.txt" << u"café\n"_s << Layout(E::Latin1, L::Lf);
         QTest::newRow("invalid UTF-8")
-            << "invalid-utf8.txt" << u"abc\u00FF\u00FE\n"_s << Format(E::Latin1, L::Lf);
-        QTest::newRow("empty") << "empty.txt" << QString() << Format(E::Utf8, L::Lf);
+            << "invalid-utf8.txt" << u"abc\u00FF\u00FE\n"_s << Layout(E::Latin1, L::Lf);
+        QTest::newRow("empty") << "empty.txt" << QString() << Layout(E::Utf8, L::Lf);
     }
 
     void decodesFixture() {
         QFETCH(QString, file);
         QFETCH(QString, text);
-        QFETCH(TextFileFormat, format);
-        const DecodedText decoded = DecodeText(Contents(QUILLON_FIXTURES "/roundtrip/" + file));
+        QFETCH(Stored, stored);
+        const OpenedBytes decoded = OpenBytes(Contents(QUILLON_FIXTURES "/roundtrip/" + file));
         QCOMPARE(decoded.text, text);
-        QCOMPARE(int(decoded.format.encoding), int(format.encoding));
-        QCOMPARE(decoded.format.bom, format.bom);
-        QCOMPARE(int(decoded.format.lineEnd), int(format.lineEnd));
-        QVERIFY(decoded.format.lineEnds == format.lineEnds);
+        QCOMPARE(int(decoded.format.encoding), int(stored.format.encoding));
+        QCOMPARE(decoded.format.bom, stored.format.bom);
+        QCOMPARE(int(decoded.format.lineEnd), int(stored.format.lineEnd));
+        // Every break keeps its own line end; a file that mixes them says so.
+        std::vector<LineEnd> ends(std::size_t(text.count(u'\n')), stored.format.lineEnd);
+        std::copy(stored.ends.begin(), stored.ends.end(), ends.begin());
+        QVERIFY(decoded.ends == ends);
+        QCOMPARE(decoded.format.mixedLineEnds, !stored.ends.empty());
     }
 
     // Megabytes of text, with surrogate pairs at every phase: a GB18030 file is verified piece
@@ -270,11 +280,11 @@ private slots:
         // Qt's own encoder is the independent reference where it has one.
         const QByteArray bytes = encoding == TextEncoding::Utf8
                                      ? text.toUtf8()
-                                     : EncodeText(text, Format(encoding, LineEnd::Lf));
-        const DecodedText decoded = DecodeText(bytes);
+                                     : SaveBytes(text, Format(encoding, LineEnd::Lf));
+        const OpenedBytes decoded = OpenBytes(bytes);
         QCOMPARE(int(decoded.format.encoding), int(encoding));
         QVERIFY(decoded.text == text);
-        QCOMPARE(EncodeText(decoded.text, decoded.format), bytes);
+        QCOMPARE(SaveBytes(decoded.text, decoded.format, decoded.ends), bytes);
     }
 
     // UTF-8 is read and written in blocks of plain ASCII; whatever interrupts a block must be
@@ -297,57 +307,57 @@ private slots:
             const QByteArray bytes = raw.toUtf8();
             QString expected = raw;
             expected.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
-            const DecodedText decoded = DecodeText(bytes);
+            const OpenedBytes decoded = OpenBytes(bytes);
             const QByteArray where = "at offset " + QByteArray::number(at);
             QVERIFY2(decoded.format.encoding == TextEncoding::Utf8, where);
             QVERIFY2(decoded.text == expected, where);
-            QVERIFY2(EncodeText(decoded.text, decoded.format) == bytes, where);
+            QVERIFY2(SaveBytes(decoded.text, decoded.format, decoded.ends) == bytes, where);
         }
     }
 
     void encodesLineEnds_data() {
-        QTest::addColumn<TextFileFormat>("format");
+        QTest::addColumn<Stored>("stored");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("bytes");
 
         using E = TextEncoding;
         using L = LineEnd;
         QTest::newRow("new document")
-            << TextFileFormat::NewDocument() << u"a\nb\n"_s << QByteArray("a\r\nb\r\n");
-        QTest::newRow("LF") << Format(E::Utf8, L::Lf) << u"a\nb\n"_s << QByteArray("a\nb\n");
-        QTest::newRow("lone CR") << Format(E::Utf8, L::Cr) << u"a\nb\n"_s << QByteArray("a\rb\r");
+            << Stored{TextFileFormat::NewDocument(), {}} << u"a\nb\n"_s << QByteArray("a\r\nb\r\n");
+        QTest::newRow("LF") << Layout(E::Utf8, L::Lf) << u"a\nb\n"_s << QByteArray("a\nb\n");
+        QTest::newRow("lone CR") << Layout(E::Utf8, L::Cr) << u"a\nb\n"_s << QByteArray("a\rb\r");
         QTest::newRow("breaks at both ends")
-            << Format(E::Utf8, L::CrLf) << u"\nx\n"_s << QByteArray("\r\nx\r\n");
-        QTest::newRow("no break") << Format(E::Utf8, L::CrLf) << u"abc"_s << QByteArray("abc");
+            << Layout(E::Utf8, L::CrLf) << u"\nx\n"_s << QByteArray("\r\nx\r\n");
+        QTest::newRow("no break") << Layout(E::Utf8, L::CrLf) << u"abc"_s << QByteArray("abc");
         QTest::newRow("empty, BOM")
-            << Format(E::Utf8, L::CrLf, true) << QString() << QByteArray("\xEF\xBB\xBF");
+            << Layout(E::Utf8, L::CrLf, true) << QString() << QByteArray("\xEF\xBB\xBF");
         QTest::newRow("mixed, then the common style")
-            << Format(E::Utf8, L::Lf, false, {L::Cr, L::CrLf}) << u"a\nb\nc\nd\n"_s
+            << Layout(E::Utf8, L::Lf, false, {L::Cr, L::CrLf}) << u"a\nb\nc\nd\n"_s
             << QByteArray("a\rb\r\nc\nd\n");
         QTest::newRow("mixed, fewer breaks than remembered")
-            << Format(E::Utf8, L::Lf, false, {L::Cr, L::CrLf, L::Cr}) << u"a\nb"_s
+            << Layout(E::Utf8, L::Lf, false, {L::Cr, L::CrLf, L::Cr}) << u"a\nb"_s
             << QByteArray("a\rb");
-        QTest::newRow("UTF-16 LE, CR LF") << Format(E::Utf16LE, L::CrLf, true) << u"a\nb"_s
+        QTest::newRow("UTF-16 LE, CR LF") << Layout(E::Utf16LE, L::CrLf, true) << u"a\nb"_s
                                           << QByteArray("\xFF\xFE"
                                                         "a\0\r\0\n\0b\0",
                                                         10);
         QTest::newRow("UTF-16 BE, mixed")
-            << Format(E::Utf16BE, L::CrLf, true, {L::Lf}) << u"a\n\n"_s
+            << Layout(E::Utf16BE, L::CrLf, true, {L::Lf}) << u"a\n\n"_s
             << QByteArray("\xFE\xFF\0a\0\n\0\r\0\n", 10);
         QTest::newRow("UTF-16 LE, no BOM")
-            << Format(E::Utf16LE, L::Lf) << u"中\n"_s << QByteArray("\x2D\x4E\n\0", 4);
+            << Layout(E::Utf16LE, L::Lf) << u"中\n"_s << QByteArray("\x2D\x4E\n\0", 4);
         QTest::newRow("GB18030, CR LF")
-            << Format(E::Gb18030, L::CrLf) << u"中文\n"_s << QByteArray("\xD6\xD0\xCE\xC4\r\n");
+            << Layout(E::Gb18030, L::CrLf) << u"中文\n"_s << QByteArray("\xD6\xD0\xCE\xC4\r\n");
         QTest::newRow("Latin-1, lone CR")
-            << Format(E::Latin1, L::Cr) << u"café\n"_s << QByteArray("caf\xE9\r");
+            << Layout(E::Latin1, L::Cr) << u"café\n"_s << QByteArray("caf\xE9\r");
     }
 
     void encodesLineEnds() {
-        QFETCH(TextFileFormat, format);
+        QFETCH(Stored, stored);
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
         bool fellBack = true;
-        QCOMPARE(EncodeText(text, format, &fellBack), bytes);
+        QCOMPARE(SaveBytes(text, stored.format, stored.ends, &fellBack), bytes);
         QVERIFY(!fellBack);
     }
 
@@ -377,10 +387,10 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, fellBack);
         bool reported = !fellBack;
-        const QByteArray written = EncodeText(text, format, &reported);
+        const QByteArray written = SaveBytes(text, format, {}, &reported);
         QCOMPARE(written, bytes);
         QCOMPARE(reported, fellBack);
-        QCOMPARE(DecodeText(written).text, text);
+        QCOMPARE(OpenBytes(written).text, text);
     }
 
     // Files under /proc report a size of zero; reading must go on to the real end.
@@ -438,7 +448,7 @@ private slots:
         Write(path, "old contents, longer than the new ones");
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
 
-        WriteFileAtomically(path, "new");
+        SaveAsDocument(path, "new");
 
         QCOMPARE(Contents(path), QByteArray("new"));
         struct stat st;
@@ -451,7 +461,7 @@ private slots:
     void saveCreatesNewFileWithUmask() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("new.txt"));
-        WriteFileAtomically(path, QByteArray());
+        SaveAsDocument(path, QByteArray());
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(Contents(path), QByteArray());
         struct stat st;
@@ -493,7 +503,7 @@ private slots:
         const QString linkPath = dir.filePath(saveAs);
         const QString linkTarget = QFile::symLinkTarget(linkPath);
 
-        WriteFileAtomically(linkPath, "new");
+        SaveAsDocument(linkPath, "new");
 
         QVERIFY(QFileInfo(linkPath).isSymLink());
         QCOMPARE(QFile::symLinkTarget(linkPath), linkTarget);
@@ -545,7 +555,7 @@ private slots:
         struct stat before;
         QCOMPARE(::stat(name, &before), 0);
 
-        WriteFileAtomically(path, "new");
+        SaveAsDocument(path, "new");
 
         QCOMPARE(Contents(path), QByteArray("new"));
         for (const QString& other : expected)
@@ -574,7 +584,7 @@ private slots:
         {
             const auto undo = qScopeGuard(LimitFileSize(4096));
             const QString message = testsupport::ThrownMessage<EFCreateError>(
-                [&] { WriteFileAtomically(path, QByteArray(64 * 1024, 'x')); });
+                [&] { SaveAsDocument(path, QByteArray(64 * 1024, 'x')); });
             QCOMPARE(message, "Cannot create file " + path);
         }
         QCOMPARE(Snapshot(dir.path()), before);
@@ -594,7 +604,7 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath(u"state"_s)));
         Write(dir.filePath(u"state/quillon"_s), "a file where the folder belongs");
         const QString message =
-            testsupport::ThrownMessage<EFCreateError>([&] { WriteFileAtomically(path, "new"); });
+            testsupport::ThrownMessage<EFCreateError>([&] { SaveAsDocument(path, "new"); });
         QCOMPARE(message, "Cannot create file " + path +
                               ": no copy of its old content could be kept in " +
                               dir.filePath(u"state/quillon"_s));
@@ -704,7 +714,7 @@ private slots:
         const QStringList before = Snapshot(dir.path());
 
         const QString message =
-            testsupport::ThrownMessage<EFCreateError>([&] { WriteFileAtomically(path, bytes); });
+            testsupport::ThrownMessage<EFCreateError>([&] { SaveAsDocument(path, bytes); });
         if (undo)
             std::exchange(undo, nullptr)();
 
@@ -713,8 +723,8 @@ private slots:
         QCOMPARE(Contents(old), QByteArray("old contents"));
     }
 
-    // Each fixture decodes as the whole-text form decodes it, whatever the block size, and saves
-    // back to the very same bytes.
+    // Each fixture decodes as it does with the default block size, whatever the block size, and
+    // saves back to the very same bytes.
     void streamsEveryFixture_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<qsizetype>("block");
@@ -728,16 +738,14 @@ private slots:
         QFETCH(QString, path);
         QFETCH(qsizetype, block);
         const QByteArray bytes = Contents(path);
-        const DecodedText whole = DecodeText(bytes);
+        const OpenedBytes whole = OpenBytes(bytes);
 
         TextBuffer buffer;
         TextFileFormat format = LoadTextFile(path, buffer, block);
         QVERIFY(buffer.CheckInvariants());
         QCOMPARE(buffer.Text(), whole.text);
-        QCOMPARE(format.encoding, whole.format.encoding);
-        QCOMPARE(format.bom, whole.format.bom);
-        QCOMPARE(format.lineEnd, whole.format.lineEnd);
-        QVERIFY(format.lineEnds.empty());
+        QVERIFY(format == whole.format);
+        QVERIFY(buffer.LineEnds() == whole.ends);
         QCOMPARE(buffer.DefaultLineEnd(), format.lineEnd);
         QVERIFY(!buffer.Modified());
 
@@ -769,14 +777,6 @@ private slots:
         QFETCH(TextEncoding, encoding);
         QFETCH(bool, bom);
         QFETCH(QString, raw);
-        // Written as it stands, every unit as it is, by the whole-text encoder with LF only.
-        TextFileFormat asIs;
-        asIs.encoding = encoding;
-        asIs.bom = bom;
-        asIs.lineEnd = LineEnd::Lf;
-        const QByteArray bytes = EncodeText(raw, asIs);
-        QVERIFY(!bytes.isEmpty());
-
         // What the buffer must hold: one '\n' per break, each with its own line end.
         QString text;
         std::vector<LineEnd> ends;
@@ -794,6 +794,9 @@ private slots:
                 text += c;
             }
         }
+        // The file: the text as it stands, every break written with its own line end.
+        const QByteArray bytes = SaveBytes(text, Format(encoding, LineEnd::Lf, bom), ends);
+        QVERIFY(!bytes.isEmpty());
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("file"));
@@ -814,12 +817,14 @@ private slots:
     // the pair is still saved as one character.
     void savesPairsAcrossPieces_data() {
         QTest::addColumn<TextEncoding>("encoding");
-        QTest::newRow("UTF-8") << TextEncoding::Utf8;
-        QTest::newRow("UTF-16 BE") << TextEncoding::Utf16BE;
-        QTest::newRow("GB18030") << TextEncoding::Gb18030;
+        QTest::addColumn<QByteArray>("charset"); // iconv's name
+        QTest::newRow("UTF-8") << TextEncoding::Utf8 << "UTF-8"_ba;
+        QTest::newRow("UTF-16 BE") << TextEncoding::Utf16BE << "UTF-16BE"_ba;
+        QTest::newRow("GB18030") << TextEncoding::Gb18030 << "GB18030"_ba;
     }
     void savesPairsAcrossPieces() {
         QFETCH(TextEncoding, encoding);
+        QFETCH(QByteArray, charset);
         // An odd start puts the high halves at odd positions, the pieces' edges at even ones.
         const QString text = u"x"_s + u"😀"_s.repeated(20'000) + u"\n"_s;
         TextBuffer buffer;
@@ -832,9 +837,9 @@ private slots:
         bool fellBack = true;
         SaveTextFile(path, buffer, format, &fellBack, 100);
         QVERIFY(!fellBack);
-        QCOMPARE(Contents(path), EncodeText(text, format));
-        if (encoding == TextEncoding::Utf8) // Qt's encoder as an independent witness
-            QCOMPARE(Contents(path), QString(text).replace(u"\n"_s, u"\r\n"_s).toUtf8());
+        // iconv as an independent witness.
+        QCOMPARE(Contents(path),
+                 testsupport::Encoded(QString(text).replace(u"\n"_s, u"\r\n"_s), charset));
     }
 
     // A guess that fails late (a stray byte in the last block) starts over from the beginning,
@@ -947,8 +952,9 @@ private slots:
     // Replace all edits only what it replaces, so every other line keeps its line end.
     void replaceAllKeepsLineEnds() {
         LoadedFile f("alpha\r\nbeta\nalpha\ralpha\xE2\x80\xA9gamma alpha");
-        search::ReplaceAll(f.buffer, u"alpha", u"omegas", 0, f.buffer.Length());
-        search::ReplaceAll(f.buffer, u"s\nb", u"S\nB", 0, f.buffer.Length());
+        search::ReplaceAll(f.buffer, search::Matcher(u"alpha", {}), u"omegas", 0,
+                           f.buffer.Length());
+        search::ReplaceAll(f.buffer, search::Matcher(u"s\nb", {}), u"S\nB", 0, f.buffer.Length());
         SaveTextFile(f.path, f.buffer, f.format);
         QCOMPARE(Contents(f.path),
                  QByteArray("omegaS\r\nBeta\nomegas\romegas\xE2\x80\xA9gamma omegas"));

@@ -56,10 +56,9 @@ struct Outcome {
     QString text;
     QString name = Untitled; // relative path, or the untitled marker
     bool modified = false;
-    QStringList disk;      // "path=bytes" written or replaced, "path" removed; the rest unchanged
-    bool open = true;      // the main window is still open
-    bool editable = false; // every case starts read-only: only a completed open clears it
-    bool focused = false;  // the text area must hold the focus afterwards
+    QStringList disk;     // "path=bytes" written or replaced, "path" removed; the rest unchanged
+    bool open = true;     // the main window is still open
+    bool focused = false; // the text area must hold the focus afterwards
 
     Outcome& Shows(QStringList d) { return dialogs = std::move(d), *this; }
     Outcome& Text(QString t) { return text = std::move(t), *this; }
@@ -67,7 +66,6 @@ struct Outcome {
     Outcome& Modified() { return modified = true, *this; }
     Outcome& Disk(QStringList d) { return disk = std::move(d), *this; }
     Outcome& Closed() { return open = false, *this; }
-    Outcome& Editable() { return editable = true, *this; }
     Outcome& Focused() { return focused = true, *this; }
 };
 
@@ -245,7 +243,6 @@ class TestDocument : public QObject {
             QVERIFY(QDir(At(u"sub"_s)).removeRecursively());
             break;
         }
-        form->AreaTesto.SetReadOnly(true);
     }
 
     // An edit at the end of the text, as typing would make it.
@@ -329,7 +326,6 @@ class TestDocument : public QObject {
         QCOMPARE(form->FnameLab.Caption(), shown);
         QCOMPARE(form->Caption(), shown + u" - "_s + Title);
         QCOMPARE(form->AreaTesto.Modified(), expected.modified);
-        QCOMPARE(form->AreaTesto.ReadOnly(), !expected.editable);
         QCOMPARE(form->IsShowing(), expected.open);
         // The window's own focus child: this platform leaves no window active once a modal box
         // has closed, so the focus itself cannot be asked for.
@@ -430,7 +426,7 @@ private slots:
 
         // Open
         const Outcome otherLoaded =
-            Outcome().Shows({OpenDialog}).Text(Other).Named(u"other.txt"_s).Editable().Focused();
+            Outcome().Shows({OpenDialog}).Text(Other).Named(u"other.txt"_s).Focused();
         AddCase("open: clean, file chosen", S::UntitledClean, "open", {u"choose:other.txt"_s},
                 otherLoaded);
         AddCase("open: clean, dialog cancelled", S::NamedClean, "open", {u"dismiss"_s},
@@ -442,12 +438,7 @@ private slots:
                 {u"no"_s, u"dismiss"_s},
                 Outcome().Shows({AskSave, OpenDialog}).Text(Draft).Modified());
         AddCase("open: no, file chosen", S::NamedModified, "open", {u"no"_s, u"choose:other.txt"_s},
-                Outcome()
-                    .Shows({AskSave, OpenDialog})
-                    .Text(Other)
-                    .Named(u"other.txt"_s)
-                    .Editable()
-                    .Focused());
+                Outcome().Shows({AskSave, OpenDialog}).Text(Other).Named(u"other.txt"_s).Focused());
         AddCase("open: yes saves, then the file chosen", S::NamedModified, "open",
                 {u"yes"_s, u"choose:other.txt"_s},
                 Outcome()
@@ -455,7 +446,6 @@ private slots:
                     .Text(Other)
                     .Named(u"other.txt"_s)
                     .Disk({u"doc.txt="_s + EditedBytes})
-                    .Editable()
                     .Focused());
         AddCase("open: yes saves, dialog cancelled", S::NamedModified, "open",
                 {u"yes"_s, u"dismiss"_s},
@@ -471,7 +461,6 @@ private slots:
                     .Text(Other)
                     .Named(u"other.txt"_s)
                     .Disk({u"new.txt="_s + DraftBytes})
-                    .Editable()
                     .Focused());
         AddCase("open: untitled, yes, save dialog cancelled opens nothing", S::UntitledModified,
                 "open", {u"yes"_s, u"dismiss"_s}, Outcome(keepDraft).Shows({AskSave, SaveDialog}));
@@ -485,12 +474,10 @@ private slots:
                     .Text(Edited)
                     .Named(u"doc.txt"_s)
                     .Disk({u"other.txt"_s})
-                    .Editable()
                     .Focused());
 
         // A file dropped on the window opens as Open would open it.
-        const Outcome otherDropped =
-            Outcome().Text(Other).Named(u"other.txt"_s).Editable().Focused();
+        const Outcome otherDropped = Outcome().Text(Other).Named(u"other.txt"_s).Focused();
         AddCase("drop: clean opens the file", S::NamedClean, "drop:other.txt", {}, otherDropped);
         AddCase("drop: modified, cancel keeps everything", S::NamedModified, "drop:other.txt",
                 {u"cancel"_s}, keepEdited);

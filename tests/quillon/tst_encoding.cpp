@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "ControlWidgets.h"
 #include "EncodingFormUnit.h"
+#include "FileIdentity.h"
 #include "InternalProc.h"
 #include "MainFormTest.h"
 #include "TestSupport.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Private to the platform layer: the widget behind TTextArea. It draws a TextBuffer, laying out
+// Private to the platform layer: the widget behind TTextArea. It draws a TextBuffer it is given
+// (and that outlives it), laying out
 // only the lines on screen (and of a very long line only the part on screen), and turns keys,
 // the mouse and input methods into edits of the buffer.
 //
@@ -28,10 +29,10 @@
 class TextView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    explicit TextView(std::unique_ptr<TextBuffer> buffer, QWidget* parent = nullptr);
+    explicit TextView(TextBuffer& buffer, QWidget* parent = nullptr);
     ~TextView() override;
 
-    TextBuffer& Buffer() const { return *m_owned; }
+    TextBuffer& Buffer() const { return m_buffer; }
 
     qsizetype Caret() const { return m_caret; }
     qsizetype Anchor() const { return m_anchor; }
@@ -48,8 +49,6 @@ public:
 
     bool WordWrap() const { return m_wrap; }
     void SetWordWrap(bool wrap);
-    bool IsReadOnly() const { return m_readOnly; }
-    void SetReadOnly(bool readOnly);
     void SetTextFont(const QFont& font);
 
     // Finds links in a piece of a line: (offset, length) pairs. Drawn underlined; clicks reported.
@@ -158,7 +157,6 @@ private:
     QString LinkAt(qsizetype pos) const;
     void AutoScroll();
 
-    std::unique_ptr<TextBuffer> m_owned;
     TextBuffer& m_buffer;
     int m_listener = 0;
     qsizetype m_caret = 0;
@@ -168,7 +166,6 @@ private:
     int m_topRow = 0;
     int m_scrollX = 0;
     bool m_wrap = false;
-    bool m_readOnly = false;
     QFont m_font;
     int m_rowHeight = 16;
     int m_ascent = 12;
