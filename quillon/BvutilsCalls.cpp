@@ -1,6 +1,6 @@
 #include "BvutilsCalls.h"
 
-#include "WindowService.h"
+#include "WindowHandles.h"
 
 BVHWND WindowHandle(TForm& form) {
     return WindowHandleOf(form);

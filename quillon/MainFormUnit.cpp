@@ -2,6 +2,7 @@
 
 #include "AboutFormUnit.h"
 #include "BvutilsCalls.h"
+#include "ChineseTexts.h"
 #include "ConfigurationFormUnit.h"
 #include "DocumentNames.h"
 #include "EncodingFormUnit.h"
@@ -65,6 +66,7 @@ TColor Dimmed(TColor c) {
 } // namespace
 
 TMainForm::TMainForm() {
+    SetDialogTexts(ChineseDialogTexts());
     Menu.Buttons = {&VelaButton1, &VelaButton2, &VelaButton3, &VelaButton4, &VelaButton5,
                     &VelaButton6, &VelaButton7, &VelaButton8, &VelaButton9, &VelaButton10};
     SetCaption(QStringLiteral("Quillon"));
@@ -207,6 +209,7 @@ void TMainForm::BuildLayout() {
     // Text.
     Pages.SetAlign(TAlign::alClient);
     AreaTesto.SetAlign(TAlign::alClient);
+    AreaTesto.SetColors(clBlack, clWhite);
 
     // The design's colours, until the theme is applied.
     ApplyTheme();

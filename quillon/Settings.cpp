@@ -84,8 +84,12 @@ namespace {
 
 } // namespace
 
+QString SettingsFilePath() {
+    return TRegistry::UserConfigDir() + QStringLiteral("/quillon/registry.reg");
+}
+
 void LoadSettings() {
-    TRegistry reg;
+    TRegistry reg(SettingsFilePath());
     reg.SetRootKey(HKEY_CURRENT_USER);
     // One read of the file for all the values.
     reg.BeginUpdate();
@@ -147,7 +151,7 @@ void LoadSettings() {
 }
 
 void SaveSettings() {
-    TRegistry reg;
+    TRegistry reg(SettingsFilePath());
     reg.SetRootKey(HKEY_CURRENT_USER);
     // One read and one write of the file, with no other writer in between; a failed write is
     // reported as the first value's.

@@ -33,6 +33,10 @@ void ApplyButtonTheme(TVelaButton& button);
 // Where the settings live, given from the root.
 inline constexpr const char* SettingsKey = "\\SOFTWARE\\BrenvikSoft\\Quillon";
 
+// The registry file they live in: $XDG_CONFIG_HOME/quillon/registry.reg, with ~/.config when
+// XDG_CONFIG_HOME is unset.
+QString SettingsFilePath();
+
 // Puts every variable back to its built-in default (as at process start).
 void ResetSettingsToDefaults();
 

@@ -1,5 +1,5 @@
 # Writes a C++ source that embeds files as the resource table of a data-only library, in the form
-# platform/Modules.h reads. Run as a script:
+# platform/base/Modules.h reads. Run as a script:
 #
 #   cmake -DOUTPUT=<file.cpp> [-DTYPE=<type>] -DFILES=<a.wav,b.wav,...> -P EmbedResources.cmake
 #

@@ -3,11 +3,16 @@
 # own GUI thread while the host's thread only waits for input. Offscreen: the call returns, the
 # box's threads start, and the host ends cleanly with the box still animating. With --x11, on a
 # private X display: the box shows, its picture moves, "OK" closes it, another call opens it
-# again, and the host ends with it open.
+# again, and the host ends with it open. Either way the host leaves nothing on its stderr (offscreen,
+# but for Qt's note that the offscreen plugin cannot raise windows).
 #   aboutbox_host.sh ABOUTBOX_HOST LIBBVUTILS [--x11]
 set -u
 host=$1 lib=$2 mode=${3:-}
 fail() { echo "FAIL: $*"; exit 1; }
+# In the sanitizer build: the leak checker keeps its list of suppressions used to itself, and
+# unwinds allocations fully, through Qt's frames that tests/lsan.supp names.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
 if [ "$mode" = "--x11" ]; then
   for tool in xvfb-run xauth xdotool import; do
@@ -31,7 +36,7 @@ mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run HOME=$work XDG_CONFIG_HOME=$work/config
 
 mkfifo "$work/in" "$work/out"
-"$host" "$lib" <"$work/in" >"$work/out" & hostpid=$!
+"$host" "$lib" <"$work/in" >"$work/out" 2>"$work/stderr" & hostpid=$!
 exec {to}>"$work/in" {from}<"$work/out"
 
 expect() {
@@ -85,4 +90,6 @@ for _ in $(seq 100); do kill -0 "$hostpid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$hostpid" 2>/dev/null && fail "the host did not end with the box open"
 wait "$hostpid"; rc=$?; hostpid=
 [ "$rc" = 0 ] || fail "the host ended with $rc"
+grep -vx 'This plugin does not support raise()' "$work/stderr" >"$work/stderr.unexpected"
+[ -s "$work/stderr.unexpected" ] && fail "the host wrote to stderr: $(cat "$work/stderr.unexpected")"
 echo "passed"

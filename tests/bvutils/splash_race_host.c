@@ -34,7 +34,7 @@ static double Now(void) {
 
 static int Race(const char* library) {
     void* lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-    void* platform = lib ? dlopen("libplatform.so", RTLD_NOW | RTLD_NOLOAD) : NULL;
+    void* platform = lib ? dlopen("libwinservice.so", RTLD_NOW | RTLD_NOLOAD) : NULL;
     if (!platform) {
         fprintf(stderr, "cannot load %s: %s\n", library, dlerror());
         return 1;

@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     }
     const char* captures = argv[2];
     void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    void* platform = lib ? dlopen("libplatform.so", RTLD_NOW | RTLD_NOLOAD) : NULL;
+    void* platform = lib ? dlopen("libwinservice.so", RTLD_NOW | RTLD_NOLOAD) : NULL;
     if (!platform || !RESOLVE(lib, ToolTip) || !RESOLVE(lib, BInfoAbout) ||
         !RESOLVE(platform, HostActiveModalWindow) || !RESOLVE(platform, HostGetDlgItem) ||
         !RESOLVE(platform, HostSendMessage) || !RESOLVE(platform, HostGetDC) ||

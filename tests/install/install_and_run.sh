@@ -25,7 +25,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   fail "cmake --install: $(tail -5 "$work/install.log")"
 
 # 1. The layout.
-for f in bin/quillon "$libdir/quillon/libplatform.so" "$libdir/quillon/libtextbuffer.so" \
+for f in bin/quillon "$libdir/quillon/libplatformbase.so" "$libdir/quillon/libwinservice.so" \
+         "$libdir/quillon/libtoolkit.so" "$libdir/quillon/libtextbuffer.so" \
          "$libdir/quillon/libVelaRes.so" "$libdir/libbvutils.so" "$libdir/libbvutils.so.1" \
          include/bvutils.h "$libdir/pkgconfig/bvutils.pc" "$libdir/cmake/bvutils/bvutilsConfig.cmake" \
          "$libdir/cmake/bvutils/bvutilsConfigVersion.cmake" share/doc/quillon/Quillon.html \

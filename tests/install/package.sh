@@ -50,11 +50,13 @@ holds() {
     grep -qxF "$f" "$work/$pkg.contents" || fail "$pkg lacks $f"
   done
 }
-holds quillon /usr/bin/quillon "$lib/quillon/libVelaRes.so" /usr/share/doc/quillon/Quillon.html \
+holds quillon /usr/bin/quillon "$lib/quillon/libtoolkit.so" "$lib/quillon/libtextbuffer.so" \
+  "$lib/quillon/libVelaRes.so" /usr/share/doc/quillon/Quillon.html \
   "/usr/share/applications/$appid.desktop" "/usr/share/metainfo/$appid.metainfo.xml" \
   "/usr/share/icons/hicolor/scalable/apps/$appid.svg" "/usr/share/icons/hicolor/48x48/apps/$appid.png" \
   /usr/share/man/man1/quillon.1.gz /usr/share/doc/quillon/copyright /usr/share/doc/quillon/changelog.gz
-holds libbvutils1 "$lib/libbvutils.so.1" "$lib/quillon/libplatform.so" \
+holds libbvutils1 "$lib/libbvutils.so.1" "$lib/quillon/libplatformbase.so" \
+  "$lib/quillon/libwinservice.so" \
   /usr/share/doc/libbvutils1/copyright /usr/share/doc/libbvutils1/changelog.gz
 holds libbvutils-dev /usr/include/bvutils.h "$lib/libbvutils.so" "$lib/pkgconfig/bvutils.pc" \
   "$lib/cmake/bvutils/bvutilsConfig.cmake" "$lib/cmake/bvutils/bvutilsConfigVersion.cmake"
@@ -74,18 +76,23 @@ depends=$(field quillon Depends)
 echo "quillon Depends: $depends"
 echo "libbvutils1 Depends: $(field libbvutils1 Depends)"
 # A newer release may add the "t64" suffix to a library package's name.
-for name in libc6 libstdc++6 libqt6core6; do
+for name in libc6 libstdc++6 libqt6core6 libasound2 libqt6printsupport6; do
   names "$depends" | grep -qxF -e "$name" -e "${name}t64" || fail "quillon Depends lacks $name"
 done
-for name in libc6 libasound2 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
+for name in libc6 libqt6gui6 libqt6widgets6; do
   names "$(field libbvutils1 Depends)" | grep -qxF -e "$name" -e "${name}t64" ||
     fail "libbvutils1 Depends lacks $name"
+done
+# The editor's toolkit prints and plays sounds; the library does neither.
+for name in libasound2 libqt6printsupport6; do
+  names "$(field libbvutils1 Depends)" | grep -qxF -e "$name" -e "${name}t64" &&
+    fail "libbvutils1 Depends names $name"
 done
 grep -qF "libbvutils1 (= $version)" <<<"$depends" || fail "quillon does not take libbvutils1 at its version"
 grep -qF "libbvutils1 (= $version)" <<<"$(field libbvutils-dev Depends)" ||
   fail "libbvutils-dev does not take libbvutils1 at its version"
 # Our private libraries come with the packages and are nobody's dependency.
-grep -Eq 'platform|textbuffer|VelaRes' <<<"$depends$(field libbvutils1 Depends)" &&
+grep -Eq 'platformbase|winservice|toolkit|textbuffer|VelaRes' <<<"$depends$(field libbvutils1 Depends)" &&
   fail "a Depends names a private library"
 
 # 4. Unpacked anywhere, the program finds its libraries and answers.

@@ -4,8 +4,8 @@
 // placement of a maximised window.
 
 #include "ControlWidgets.h"
+#include "FormPlacement.h"
 #include "Forms.h"
-#include "Placement.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -22,7 +22,7 @@ const QByteArray Header = "Windows Registry Editor Version 5.00\n\n";
 const QByteArray Section = "[HKEY_CURRENT_USER\\SOFTWARE\\BrenvikSoft\\Quillon]\n";
 
 QString RegFile() {
-    return TRegistry::DefaultFilePath();
+    return TRegistry::UserConfigDir() + QStringLiteral("/quillon/registry.reg");
 }
 QString RegFolder() {
     return QFileInfo(RegFile()).absolutePath();
@@ -48,8 +48,8 @@ private slots:
     void init();
     void cleanup();
 
-    void defaultFilePath_data();
-    void defaultFilePath();
+    void userConfigDir_data();
+    void userConfigDir();
 
     void integerRoundTrip_data();
     void integerRoundTrip();
@@ -97,18 +97,17 @@ void TestRegistry::cleanup() {
     init();
 }
 
-void TestRegistry::defaultFilePath_data() {
+void TestRegistry::userConfigDir_data() {
     QTest::addColumn<QByteArray>("xdgConfigHome"); // null: unset
     QTest::addColumn<QString>("expected");
     const QString home = QDir::homePath();
-    QTest::addRow("set") << QByteArray("/srv/cfg")
-                         << QStringLiteral("/srv/cfg/quillon/registry.reg");
-    QTest::addRow("unset") << QByteArray() << home + "/.config/quillon/registry.reg";
-    QTest::addRow("empty") << QByteArray("") << home + "/.config/quillon/registry.reg";
-    QTest::addRow("relative") << QByteArray("cfg") << home + "/.config/quillon/registry.reg";
+    QTest::addRow("set") << QByteArray("/srv/cfg") << QStringLiteral("/srv/cfg");
+    QTest::addRow("unset") << QByteArray() << home + "/.config";
+    QTest::addRow("empty") << QByteArray("") << home + "/.config";
+    QTest::addRow("relative") << QByteArray("cfg") << home + "/.config";
 }
 
-void TestRegistry::defaultFilePath() {
+void TestRegistry::userConfigDir() {
     QFETCH(QByteArray, xdgConfigHome);
     QFETCH(QString, expected);
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
@@ -116,7 +115,7 @@ void TestRegistry::defaultFilePath() {
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", xdgConfigHome);
-    const QString path = TRegistry::DefaultFilePath();
+    const QString path = TRegistry::UserConfigDir();
     qputenv("XDG_CONFIG_HOME", saved);
     QCOMPARE(path, expected);
 }
@@ -135,12 +134,12 @@ void TestRegistry::integerRoundTrip() {
     QFETCH(int, value);
     QFETCH(QString, line);
     {
-        TRegistry reg;
+        TRegistry reg(RegFile());
         QVERIFY(reg.OpenKey(Key, true));
         reg.WriteInteger("V", value);
     }
     QVERIFY(testsupport::ReadFileBytes(RegFile()).contains(Section + line.toUtf8() + "\n"));
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.OpenKey(Key, false));
     QCOMPARE(reg.ReadInteger("V"), value);
     QCOMPARE(reg.GetDataSize("V"), 4);
@@ -167,12 +166,12 @@ void TestRegistry::stringRoundTrip() {
     QFETCH(QString, value);
     QFETCH(QString, line);
     {
-        TRegistry reg;
+        TRegistry reg(RegFile());
         QVERIFY(reg.OpenKey(Key, true));
         reg.WriteString("V", value);
     }
     QVERIFY(testsupport::ReadFileBytes(RegFile()).contains(Section + line.toUtf8() + "\n"));
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.OpenKey(Key, false));
     QCOMPARE(reg.ReadString("V"), value);
     QCOMPARE(reg.GetDataSize("V"), (value.size() + 1) * 2);
@@ -194,12 +193,12 @@ void TestRegistry::binaryRoundTrip() {
     QFETCH(QByteArray, value);
     QFETCH(QString, line);
     {
-        TRegistry reg;
+        TRegistry reg(RegFile());
         QVERIFY(reg.OpenKey(Key, true));
         reg.WriteBinaryData("V", value.constData(), static_cast<int>(value.size()));
     }
     QVERIFY(testsupport::ReadFileBytes(RegFile()).contains(Section + line.toUtf8() + "\n"));
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.OpenKey(Key, false));
     QCOMPARE(reg.GetDataSize("V"), value.size());
     QByteArray buffer(32, '\x7f');
@@ -214,7 +213,7 @@ void TestRegistry::longBinaryIsWrapped() {
     for (int i = 0; i < 300; ++i)
         value.append(static_cast<char>(i * 7));
     {
-        TRegistry reg;
+        TRegistry reg(RegFile());
         QVERIFY(reg.OpenKey(Key, true));
         reg.WriteBinaryData("A rather long value name", value.constData(), 300);
         reg.WriteInteger("After", 5);
@@ -226,7 +225,7 @@ void TestRegistry::longBinaryIsWrapped() {
         continued += line.endsWith(",\\") ? 1 : 0;
     }
     QVERIFY(continued >= 10);
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.OpenKey(Key, false));
     QByteArray buffer(300, '\0');
     QCOMPARE(reg.ReadBinaryData("a rather long value name", buffer.data(), 300), 300);
@@ -236,7 +235,7 @@ void TestRegistry::longBinaryIsWrapped() {
 
 void TestRegistry::boolIsAnInteger() {
     QVERIFY(testsupport::WriteFileBytes(RegFile(), Header + Section + "\"Two\"=dword:00000002\n"));
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.OpenKey(Key, false));
     QCOMPARE(reg.ReadBool("Two"), true);
     reg.WriteBool("On", true);
@@ -247,7 +246,7 @@ void TestRegistry::boolIsAnInteger() {
 }
 
 void TestRegistry::writeReplacesTheType() {
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.OpenKey(Key, true));
     reg.WriteInteger("V", 7);
     reg.WriteString("V", "seven");
@@ -258,7 +257,7 @@ void TestRegistry::writeReplacesTheType() {
 }
 
 void TestRegistry::fileIsReadableRegText() {
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.OpenKey(Key, true));
     reg.WriteInteger("EditorFontSize", 10);
     reg.WriteString("EditorFont", R"(C:\dir "x")");
@@ -313,7 +312,7 @@ void TestRegistry::rewriteKeepsEverythingElse() {
     auto encode = [&](QByteArray text) { return bom + text.replace("\n", newline); };
     QVERIFY(testsupport::WriteFileBytes(RegFile(), encode(before)));
 
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.OpenKey(Key, false));
     QCOMPARE(reg.ReadInteger("Spaced"), 1);
     QCOMPARE(reg.ReadString(""), QStringLiteral("default"));
@@ -331,7 +330,7 @@ void TestRegistry::newKeyGoesAtTheEnd() {
     // The file ends without a line break.
     QVERIFY(testsupport::WriteFileBytes(
         RegFile(), Header + "[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n\"A\"=dword:00000001"));
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.OpenKey(Key, true));
     reg.WriteInteger("B", 2);
     QCOMPARE(testsupport::ReadFileBytes(RegFile()), Header +
@@ -346,7 +345,7 @@ void TestRegistry::lookupIgnoresCase() {
                                        "\"wraptext\"=dword:00000000\n"
                                        "\"WRAPTEXT\"=dword:00000001\n";
     QVERIFY(testsupport::WriteFileBytes(RegFile(), stored));
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.KeyExists(Key));
     QVERIFY(reg.OpenKey(Key, false));
     QVERIFY(reg.ValueExists("WRAPTEXT"));
@@ -360,7 +359,7 @@ void TestRegistry::lookupIgnoresCase() {
 }
 
 void TestRegistry::keysAndParents() {
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(!reg.KeyExists(Key));
     QVERIFY(!reg.OpenKey(Key, false));
     QVERIFY(!QFile::exists(RegFile()));
@@ -412,7 +411,7 @@ void TestRegistry::readErrors() {
     QFETCH(QString, error);
     QVERIFY(testsupport::WriteFileBytes(
         RegFile(), Header + Section + (stored.isEmpty() ? "" : "\"V\"=" + stored + "\n")));
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.OpenKey(Key, false));
     char buffer[4] = {};
     const QString message = testsupport::ThrownMessage<ERegistryException>([&] {
@@ -437,7 +436,7 @@ void TestRegistry::readErrors() {
 
 void TestRegistry::missingValuesReadQuietly() {
     QVERIFY(testsupport::WriteFileBytes(RegFile(), Header + Section + "\"Short\"=hex:01,02\n"));
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.OpenKey(Key, false));
     QVERIFY(!reg.ValueExists("V"));
     QCOMPARE(reg.ReadString("V"), QString());
@@ -449,7 +448,7 @@ void TestRegistry::missingValuesReadQuietly() {
 }
 
 void TestRegistry::noOpenKey() {
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(!reg.ValueExists("V"));
     QCOMPARE(testsupport::ThrownMessage<ERegistryException>([&] { reg.ReadInteger("V"); }),
              "Failed to get data for 'V'");
@@ -471,12 +470,12 @@ void TestRegistry::emptyStores() {
     QFETCH(QByteArray, content);
     if (!content.isNull())
         QVERIFY(testsupport::WriteFileBytes(RegFile(), content));
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(!reg.KeyExists(Key));
     QVERIFY(!reg.OpenKey(Key, false));
     QVERIFY(reg.OpenKey(Key, true));
     reg.WriteInteger("V", 1);
-    QCOMPARE(TRegistry().KeyExists(Key), true);
+    QCOMPARE(TRegistry(RegFile()).KeyExists(Key), true);
     QCOMPARE(reg.ReadInteger("V"), 1);
     QVERIFY(AsideFiles().isEmpty());
 }
@@ -508,7 +507,7 @@ void TestRegistry::damagedLineIsSkipped() {
     const QByteArray good = "\"B\"=dword:00000002\n";
     const QByteArray content = Header + Section + "\"C\"=\"kept\"\n" + bad + Section + good;
     QVERIFY(testsupport::WriteFileBytes(RegFile(), content));
-    TRegistry reg;
+    TRegistry reg(RegFile());
     reg.BeginUpdate();
     QVERIFY(reg.OpenKey(Key, false));
     QCOMPARE(reg.ReadInteger("B"), 2);
@@ -525,7 +524,7 @@ void TestRegistry::damagedLineIsSkipped() {
     // Told once: the file holds what was read, and reads without a word from now on.
     QCOMPARE(testsupport::ReadFileBytes(RegFile()),
              Header + Section + "\"C\"=\"kept\"\n" + Section + good);
-    TRegistry again;
+    TRegistry again(RegFile());
     QVERIFY(again.OpenKey(Key, false));
     QCOMPARE(again.ReadInteger("B"), 2);
     QCOMPARE(AsideFiles().size(), 1);
@@ -536,7 +535,7 @@ void TestRegistry::damagedLineIsSkipped() {
 void TestRegistry::onlyARegularFileIsRead() {
     QVERIFY(QDir().mkpath(RegFolder()));
     QCOMPARE(::mkfifo(QFile::encodeName(RegFile()).constData(), 0600), 0);
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(testsupport::ThrownMessage<ERegistryException>([&] {
                 reg.KeyExists(Key);
             }).contains(QStringLiteral("not a regular file")));
@@ -551,7 +550,7 @@ void TestRegistry::onlyARegularFileIsRead() {
 void TestRegistry::corruptFileIsKeptAside() {
     QFETCH(QByteArray, content);
     QVERIFY(testsupport::WriteFileBytes(RegFile(), content));
-    TRegistry reg;
+    TRegistry reg(RegFile());
     const QString error =
         testsupport::ThrownMessage<ERegistryException>([&] { reg.KeyExists(Key); });
     QVERIFY2(error.contains(RegFile()), qPrintable(error));
@@ -584,7 +583,7 @@ void TestRegistry::corruptFileIsKeptAside() {
 void TestRegistry::folderInTheWayFailsToSet() {
     // A file where the settings folder should be: nothing can be created there, even as root.
     QVERIFY(testsupport::WriteFileBytes(RegFolder(), "not a folder"));
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(!reg.OpenKey(Key, true));
     QCOMPARE(
         testsupport::ThrownMessage<ERegistryException>([&] { reg.WriteInteger("WrapText", 1); }),
@@ -595,7 +594,7 @@ void TestRegistry::folderInTheWayFailsToSet() {
 void TestRegistry::readOnlyFolderFailsToSet() {
     if (RunningAsRoot())
         QSKIP("folder permissions do not bind root");
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.OpenKey(Key, true));
     reg.WriteInteger("WrapText", 1);
     const QByteArray before = testsupport::ReadFileBytes(RegFile());
@@ -640,7 +639,7 @@ void TestRegistry::writeKeepsTheStoreWhatItIs() {
         QCOMPARE(::chmod(QFile::encodeName(RegFile()).constData(), mode), 0);
     }
 
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.OpenKey(Key, true));
     reg.WriteInteger("WrapText", 1);
 
@@ -661,7 +660,7 @@ void TestRegistry::corruptFileInReadOnlyFolderIsLeftAlone() {
     const QByteArray content = Header + Section + "\"A\"=\"\xff\xfe\"\n";
     QVERIFY(testsupport::WriteFileBytes(RegFile(), content));
     QVERIFY(QFile::setPermissions(RegFolder(), QFile::ReadOwner | QFile::ExeOwner));
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(testsupport::ThrownMessage<ERegistryException>([&] {
                 reg.KeyExists(Key);
             }).contains(RegFile()));

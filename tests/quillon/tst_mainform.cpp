@@ -45,7 +45,7 @@ private slots:
         ResetAnswers();
         ResetSettingsToDefaults();
         QFile::remove(TFormPlacement::DefaultIniFile());
-        QFile::remove(TRegistry::DefaultFilePath());
+        QFile::remove(SettingsFilePath());
         form = std::make_unique<TMainForm>();
     }
     void cleanup() {
@@ -378,7 +378,7 @@ private slots:
         QCOMPARE(form->AreaTesto.Text(), QStringLiteral("draft"));
         QVERIFY(form->AreaTesto.Modified());
         // Settings and placement are stored only by a close that happened.
-        QCOMPARE(QFile::exists(TRegistry::DefaultFilePath()), closes);
+        QCOMPARE(QFile::exists(SettingsFilePath()), closes);
         QCOMPARE(QFile::exists(TFormPlacement::DefaultIniFile()), closes);
     }
 
@@ -412,7 +412,7 @@ private slots:
     void aSettingsWriteErrorIsReportedOnceAndTheWindowCloses() {
         Show();
         // A regular file where the settings folder belongs: nothing can be written there.
-        const QString folder = QFileInfo(TRegistry::DefaultFilePath()).absolutePath();
+        const QString folder = QFileInfo(SettingsFilePath()).absolutePath();
         QDir(folder).removeRecursively();
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));

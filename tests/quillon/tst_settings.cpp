@@ -36,7 +36,7 @@ const QList<QByteArray> StoredLines = {
 };
 
 QString RegFile() {
-    return TRegistry::DefaultFilePath();
+    return SettingsFilePath();
 }
 QString RegFolder() {
     return QFileInfo(RegFile()).absolutePath();
@@ -108,6 +108,8 @@ void TestSettings::cleanup() {
 }
 
 void TestSettings::firstRun() {
+    // The file lies in a folder of the program's own in the user's settings folder.
+    QCOMPARE(RegFile(), testsupport::ConfigHome() + QStringLiteral("/quillon/registry.reg"));
     LoadSettings();
     QCOMPARE(WrapText, false);
     QCOMPARE(SoundsOn, true);
@@ -352,7 +354,7 @@ void TestSettings::concurrentSavesLoseNothing() {
     std::thread other([&] {
         for (int i = 0; i < Rounds; ++i) {
             try {
-                TRegistry reg;
+                TRegistry reg(RegFile());
                 reg.BeginUpdate();
                 reg.OpenKey(QStringLiteral("\\SOFTWARE\\Second"), true);
                 reg.WriteInteger(QStringLiteral("N%1").arg(i), i);
@@ -365,7 +367,7 @@ void TestSettings::concurrentSavesLoseNothing() {
     for (int i = 0; i < Rounds; ++i) {
         WrapText = i % 2;
         SaveSettings();
-        TRegistry reg;
+        TRegistry reg(RegFile());
         QVERIFY(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Other"), false));
         QCOMPARE(reg.ReadInteger(QStringLiteral("Keep")), 7);
     }
@@ -373,7 +375,7 @@ void TestSettings::concurrentSavesLoseNothing() {
     QVERIFY(!failed);
     const QByteArray after = testsupport::ReadFileBytes(RegFile());
     QVERIFY(after.startsWith(Header + Foreign));
-    TRegistry reg;
+    TRegistry reg(RegFile());
     QVERIFY(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Second"), false));
     for (int i = 0; i < Rounds; ++i)
         QCOMPARE(reg.ReadInteger(QStringLiteral("N%1").arg(i)), i);

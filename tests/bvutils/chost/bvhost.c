@@ -10,8 +10,8 @@
 #include "bvutils.h"
 
 /* Everything is reached through the loader, as a host that only has the library's file would: the
- * library's exports through dlsym, the window service's host calls from the platform library that
- * came with it. */
+ * library's exports through dlsym, the window service's host calls from the window service's
+ * library that came with it. */
 #define FN(name) static __typeof__(&name) p##name
 FN(BAboutBox);
 FN(BSplashScreen);
@@ -137,9 +137,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     CHECK(CountThreads() == threadsBefore);
-    void* platform = dlopen("libplatform.so", RTLD_NOW | RTLD_NOLOAD);
+    void* platform = dlopen("libwinservice.so", RTLD_NOW | RTLD_NOLOAD);
     if (!platform) {
-        fprintf(stderr, "the platform library did not come with %s\n", argv[1]);
+        fprintf(stderr, "the window service did not come with %s\n", argv[1]);
         return 1;
     }
     int resolved = RESOLVE(lib, BAboutBox) && RESOLVE(lib, BSplashScreen) &&

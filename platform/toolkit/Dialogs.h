@@ -1,6 +1,6 @@
 #pragma once
-// The standard dialogs: the modal message box with the program's Chinese captions and buttons,
-// and the open and save file dialogs that remember their last file and filter.
+// The standard dialogs: the modal message box with the program's captions and buttons
+// (DialogTexts.h), and the open and save file dialogs that remember their last file and filter.
 
 #include "Forms.h"
 
@@ -13,8 +13,9 @@
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel };
 
-// Shows a modal message box centred on the screen. The caption follows the kind ("警告", "错误",
-// "信息", "确认"); the buttons read "是(&Y)", "否(&N)", "确定", "取消" in that order.
+// Shows a modal message box centred on the screen. The caption follows the kind (warning, error,
+// information, confirmation); the buttons read yes, no, OK, cancel in that order, all in the
+// program's words (DialogTexts.h).
 // `defaultButton` is the one Enter presses; `escapeButton` is the answer to Esc and to closing the
 // box.
 TModalResult MessageDlg(const QString& message, TMsgDlgType type,

@@ -530,15 +530,3 @@ TWindowHook::TWindowHook(TForm& form) : m_form(form) {
             OnAfterMessage(&m_form, msg);
     });
 }
-
-TRect DesktopWorkArea() {
-    QScreen* s = QGuiApplication::primaryScreen();
-    return s ? bridge::FromQRect(s->availableGeometry()) : TRect{0, 0, 1024, 768};
-}
-
-std::vector<TRect> MonitorWorkAreas() {
-    std::vector<TRect> out;
-    for (QScreen* s : QGuiApplication::screens())
-        out.push_back(bridge::FromQRect(s->availableGeometry()));
-    return out;
-}

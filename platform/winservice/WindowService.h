@@ -9,8 +9,10 @@
 //    library. In a Qt host (a
 //    QApplication exists) the library's windows live on the host's GUI thread. In a host without
 //    a Qt application object (a plain C program) it starts one GUI thread of the library's own,
-//    with its Qt message loop, on which every window of the library lives. It returns false where
-//    no window can be made (a host with a QCoreApplication only); make no window then.
+//    with its Qt message loop, on which every window of the library lives; when the host exits,
+//    that thread ends its windows and its application object itself, before the process's
+//    static objects go. It returns false where no window can be made (a host with a
+//    QCoreApplication only); make no window then.
 //  - RegisterClass() once per class; a second registration of the name returns false quietly and
 //    the first class serves. CreateWindowEx() makes a window of a registered class or of the
 //    built-in class "Button" (BS_PUSHBUTTON, BS_DEFPUSHBUTTON, BS_AUTOCHECKBOX, BS_GROUPBOX,
@@ -28,9 +30,9 @@
 //    Pass what you do not handle to DefWindowProc: WM_CLOSE destroys, WM_PAINT validates.
 //  - Handles are opaque values that are never dereferenced: a stale, foreign or invented value is
 //    simply not a window, and every call on it fails quietly.
-//  - WindowHandleOf(control or widget) gives a Qt host's own window a handle (an owner for dialogs,
-//    a window for BSetAlpha); WidgetOf(handle) is the other way (GUI thread only; tests grab
-//    pixels there).
+//  - WindowHandleOf(widget) gives a Qt host's own window a handle (an owner for dialogs, a window
+//    for BSetAlpha); WidgetOf(handle) is the other way (GUI thread only; tests grab pixels there).
+//    The editor names its own forms through its toolkit (WindowHandles.h).
 
 #include "Types.h"
 
@@ -40,7 +42,6 @@
 #include <functional>
 
 class QWidget;
-class TControl;
 
 // Opaque window handle.
 using HWND = struct HWND__*;
@@ -149,7 +150,8 @@ bool EnsureGuiThread();
 // under it; elsewhere it does nothing.
 void SettleAfterHostCall();
 bool IsGuiThread();
-// Runs `work` on the GUI thread and returns when it has run (at once on the GUI thread itself).
+// Runs `work` on the GUI thread and returns when it has run (at once on the GUI thread itself),
+// or without running it once the library's own GUI thread has ended at the host's exit.
 // The GUI thread never waits for another thread of the service, so this cannot deadlock there.
 void RunOnGuiThread(const std::function<void()>& work);
 // Runs `work` on the GUI thread later and returns at once, from any thread (the GUI thread too).
@@ -232,9 +234,6 @@ int ScreenWidth();
 int ScreenHeight();
 
 // ---- Qt hosts and tests (GUI thread only)
-
-// The handle of one of the program's own forms or controls, as the library's calls take an owner.
-HWND WindowHandleOf(const TControl& control);
 
 // A handle for a window of the host's own; the same widget always gives the same handle.
 HWND WindowHandleOf(QWidget* widget);

@@ -18,10 +18,10 @@ enum HKEY : uint32_t {
 struct RegistryUpdate;
 
 // Owns no handle: outside an update every call reads the file afresh, so the object only
-// remembers the open key.
+// remembers the open key. The program names the file.
 class TRegistry {
 public:
-    TRegistry();
+    explicit TRegistry(const QString& fileName);
     ~TRegistry();
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
@@ -63,8 +63,9 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
-    // $XDG_CONFIG_HOME/quillon/registry.reg, with ~/.config when XDG_CONFIG_HOME is unset.
-    static QString DefaultFilePath();
+    // The user's settings folder, where a program keeps its registry file: $XDG_CONFIG_HOME, with
+    // ~/.config when XDG_CONFIG_HOME is unset (or not an absolute path).
+    static QString UserConfigDir();
 
 private:
     QString ResolveKey(const QString& key) const;

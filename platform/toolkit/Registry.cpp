@@ -641,7 +641,7 @@ const Document& ReadView(const RegistryUpdate* update, const QString& fileName, 
 
 } // namespace
 
-TRegistry::TRegistry() : m_fileName(DefaultFilePath()) {}
+TRegistry::TRegistry(const QString& fileName) : m_fileName(fileName) {}
 
 TRegistry::~TRegistry() = default;
 
@@ -808,10 +808,10 @@ void TRegistry::WriteBinaryData(const QString& name, const void* buffer, int siz
     WriteValue(name, REG_BINARY, QByteArray(static_cast<const char*>(buffer), size));
 }
 
-QString TRegistry::DefaultFilePath() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+QString TRegistry::UserConfigDir() {
+    const QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     // A relative value is invalid and ignored, as other programs do.
     if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/quillon/registry.reg");
+        return QDir::homePath() + QStringLiteral("/.config");
+    return base;
 }

@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "DialogTexts.h"
 #include "QtBridge.h"
 
 #include "Application.h"
@@ -7,39 +8,25 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QTranslator>
 #include <QWindow>
 
 #include <algorithm>
 
 namespace {
 
-// The program speaks Chinese whatever the user's locale, so Qt's own dialogs (file, print, page
-// setup, colour, font) and buttons take Qt's Chinese texts to match the captions beside them.
-void InstallChineseQtTexts() {
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QStringLiteral("qtbase_zh_CN"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
-}
-Q_COREAPP_STARTUP_FUNCTION(InstallChineseQtTexts)
-
 QString CaptionOf(TMsgDlgType type) {
     switch (type) {
     case TMsgDlgType::mtWarning:
-        return QStringLiteral("警告");
+        return DialogTexts().Warning;
     case TMsgDlgType::mtError:
-        return QStringLiteral("错误");
+        return DialogTexts().Error;
     case TMsgDlgType::mtInformation:
-        return QStringLiteral("信息");
+        return DialogTexts().Information;
     case TMsgDlgType::mtConfirmation:
-        return QStringLiteral("确认");
+        return DialogTexts().Confirmation;
     }
     return {};
 }
@@ -61,13 +48,13 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
 QString TextOf(TMsgDlgBtn b) {
     switch (b) {
     case TMsgDlgBtn::mbYes:
-        return QStringLiteral("是(&Y)");
+        return DialogTexts().Yes;
     case TMsgDlgBtn::mbNo:
-        return QStringLiteral("否(&N)");
+        return DialogTexts().No;
     case TMsgDlgBtn::mbOK:
-        return QStringLiteral("确定");
+        return DialogTexts().OK;
     case TMsgDlgBtn::mbCancel:
-        return QStringLiteral("取消");
+        return DialogTexts().Cancel;
     }
     return {};
 }

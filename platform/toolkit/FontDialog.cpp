@@ -1,5 +1,7 @@
 #include "FontDialog.h"
 
+#include "DialogTexts.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -63,7 +65,7 @@ bool TFontDialog::Execute() {
     QFontDialog dlg(ToDialogFont(Font), QApplication::activeWindow());
     // Ours rather than the desktop's, so that every desktop (and a test) sees the same dialog.
     dlg.setOption(QFontDialog::DontUseNativeDialog, true);
-    dlg.setWindowTitle(QStringLiteral("字体"));
+    dlg.setWindowTitle(DialogTexts().FontTitle);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     // The face that stands in for the stored name keeps that name, so an unchanged OK stores

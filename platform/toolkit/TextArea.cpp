@@ -30,13 +30,6 @@ private:
 TTextArea::TTextArea(TWinControl* parent, TextBuffer& buffer)
     : TWinControl(parent, new TextView(buffer)) {
     TextView* view = Editor();
-    QPalette pal = view->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Base, Qt::black);
-        pal.setColor(group, QPalette::Window, Qt::black);
-        pal.setColor(group, QPalette::Text, Qt::white);
-    }
-    view->setPalette(pal);
     // The program offers its own edit menu on a right click, not one of the view's.
     view->setContextMenuPolicy(Qt::NoContextMenu);
     ForwardEventsFrom(view->viewport());
@@ -69,6 +62,17 @@ TTextArea::TTextArea(TWinControl* parent, TextBuffer& buffer)
 }
 
 TTextArea::~TTextArea() = default;
+
+void TTextArea::SetColors(TColor background, TColor text) {
+    TextView* view = Editor();
+    QPalette pal = view->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Base, bridge::ToQColor(background));
+        pal.setColor(group, QPalette::Window, bridge::ToQColor(background));
+        pal.setColor(group, QPalette::Text, bridge::ToQColor(text));
+    }
+    view->setPalette(pal);
+}
 
 TextBuffer& TTextArea::Buffer() const {
     return Editor()->Buffer();

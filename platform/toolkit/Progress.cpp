@@ -1,5 +1,6 @@
 #include "Progress.h"
 
+#include "DialogTexts.h"
 #include "Exception.h"
 
 #include <QApplication>
@@ -65,7 +66,7 @@ void TProgress::Step(qint64 done, qint64 total) {
         dialog->setAutoClose(false);
         dialog->setAutoReset(false);
         if (m->cancellable)
-            dialog->setCancelButtonText(QStringLiteral("取消"));
+            dialog->setCancelButtonText(DialogTexts().Cancel);
         QObject::connect(dialog, &QProgressDialog::canceled, dialog,
                          [impl = m.get()] { impl->cancelled = true; });
         m->dialog = dialog;

@@ -3,8 +3,8 @@
  * checked before use; an invalid one gives the failure result. The library starts the GUI thread
  * on its first call; these calls need it only where a window is involved.
  *
- * A host that dlopens the library finds these in libplatform.so (loaded with it), e.g.
- *   void* platform = dlopen("libplatform.so", RTLD_NOW | RTLD_NOLOAD); */
+ * A host that dlopens the library finds these in libwinservice.so (loaded with it), e.g.
+ *   void* service = dlopen("libwinservice.so", RTLD_NOW | RTLD_NOLOAD); */
 #ifndef PLATFORM_HOSTAPI_H
 #define PLATFORM_HOSTAPI_H
 

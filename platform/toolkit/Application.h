@@ -47,8 +47,8 @@ public:
     // Runs `step`, showing anything it throws in the general error box; true when it ran through.
     bool Guarded(const std::function<void()>& step);
 
-    // A plain message box with the application title as caption and the single button "确定",
-    // centred on the screen.
+    // A plain message box with the application title as caption and the single button OK (in
+    // the program's words, DialogTexts.h), centred on the screen.
     void MessageBox(const QString& text);
 
     // The general error box: application title as caption, an error icon, the message with a

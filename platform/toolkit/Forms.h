@@ -4,6 +4,7 @@
 // change, and tells observers (the placement keeper, window hooks) about its life.
 
 #include "Controls.h"
+#include "Desktop.h"
 
 #include <QString>
 #include <QStringList>
@@ -129,7 +130,3 @@ public:
 private:
     TForm& m_form;
 };
-
-// The desktop's work area (the primary screen without panels), and every screen's work area.
-TRect DesktopWorkArea();
-std::vector<TRect> MonitorWorkAreas();

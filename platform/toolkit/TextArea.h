@@ -1,5 +1,5 @@
 #pragma once
-// The text area: a plain-text editing control with a black background, white text and no border.
+// The text area: a plain-text editing control without a border, in the colours its owner gives it.
 // It shows and edits a TextBuffer it is given, which belongs to its owner (the document) and must
 // outlive it; the area draws only what is on screen, so files of any size and lines of any length
 // open at once. It keeps a modified flag that every
@@ -62,6 +62,9 @@ public:
     // The font as set, whatever the zoom.
     const TFont& Font() const { return m_font; }
     void SetFont(const TFont& font);
+
+    // The ground and the text's colour (the view's palette until set).
+    void SetColors(TColor background, TColor text);
 
     // The text's size in per cent of the font's, for as long as the area lives: Ctrl and the
     // wheel over the text step it along a ladder of sizes (kZoomSteps), SetZoom sets any value

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "DialogTexts.h"
 #include "Exception.h"
 #include "Forms.h"
 #include "QtBridge.h"
@@ -136,7 +137,7 @@ QString TApplication::WithFullStop(const QString& message) {
 
 void TApplication::MessageBox(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, m_title, text);
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.addButton(DialogTexts().OK, QMessageBox::AcceptRole);
     box.adjustSize();
     if (QScreen* s = QGuiApplication::primaryScreen())
         box.move(s->availableGeometry().center() - box.rect().center());
@@ -151,6 +152,6 @@ void TApplication::ShowException(const std::exception& e) {
     if (OnException)
         OnException(message);
     QMessageBox box(QMessageBox::Critical, m_title, message);
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.addButton(DialogTexts().OK, QMessageBox::AcceptRole);
     box.exec();
 }

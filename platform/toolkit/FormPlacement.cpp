@@ -1,4 +1,4 @@
-#include "Placement.h"
+#include "FormPlacement.h"
 
 #include "PlacementMath.h"
 #include "QtBridge.h"

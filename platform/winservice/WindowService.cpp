@@ -1,10 +1,9 @@
 #include "WindowService.h"
 
+#include "Desktop.h"
 #include "DeviceContext.h"
 #include "DialogTemplate.h"
-#include "Forms.h"
 #include "QtBridge.h"
-#include "WidgetAccess.h"
 #include "WindowRecord.h"
 
 #include <QApplication>
@@ -26,6 +25,8 @@
 #include <future>
 #include <map>
 #include <unordered_map>
+
+#include <unistd.h>
 
 namespace winservice {
 
@@ -79,10 +80,25 @@ void Push(std::thread::id thread, Item item) {
     q->Ready.notify_all();
 }
 
+// Posting to the GUI thread and the end of the library's own GUI thread exclude each other, so
+// that nothing is posted to an application object on its way out.
+std::mutex g_postLock;
+bool g_guiEnding = false; // under g_postLock
+
+// Queues `work` for the GUI thread; false when there is none, or the library's own is ending.
+// Work still queued when the application object goes is dropped unrun.
+bool Post(std::function<void()> work) {
+    std::lock_guard guard(g_postLock);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || g_guiEnding)
+        return false;
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    return true;
+}
+
 // Runs `work` on the GUI thread later; never waits.
 void Later(std::function<void()> work) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    Post(std::move(work));
 }
 
 // ---- Delivering messages
@@ -157,6 +173,9 @@ public:
     SurfaceWidget(std::shared_ptr<Window> w, QWidget* parent, Qt::WindowFlags flags)
         : QWidget(parent, flags), m_w(std::move(w)) {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        m_repaint.setSingleShot(true);
+        m_repaint.setInterval(5);
+        connect(&m_repaint, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     }
 
 protected:
@@ -164,7 +183,7 @@ protected:
         std::unique_lock guard(m_w->SurfaceLock, std::try_to_lock);
         if (!guard.owns_lock()) {
             // Someone is drawing on it right now; their release asks for this paint again.
-            QTimer::singleShot(5, this, qOverload<>(&QWidget::update));
+            m_repaint.start();
             return;
         }
         QPainter p(this);
@@ -219,6 +238,8 @@ public:
 
 private:
     std::shared_ptr<Window> m_w;
+    // The widget's own, so that it ends with the widget, on the GUI thread.
+    QTimer m_repaint;
 };
 
 Qt::WindowFlags TopLevelFlags(const Window& w) {
@@ -375,46 +396,65 @@ bool OnOwnerThread(const Window& w) {
 
 std::once_flag g_startOnce;
 std::atomic<bool> g_ownsGui{false};
-std::atomic<bool> g_parked{false};
+std::atomic<bool> g_ended{false};
+std::thread* g_guiThread = nullptr; // the library's own GUI thread; never freed
+std::atomic<std::thread::id> g_ownGuiThreadId;
 
-// The GUI thread of a host without a Qt application object: it makes one and runs its loop for
-// the rest of the process.
+// The widgets of our windows that are windows of their own (their children go with them). GUI
+// thread only.
+std::vector<QPointer<QWidget>> TopLevelWidgets() {
+    std::vector<QPointer<QWidget>> widgets;
+    std::lock_guard guard(g_lock);
+    for (const auto& [h, w] : Windows())
+        if (w->Type != Kind::Foreign && w->Widget && w->Widget->isWindow())
+            widgets.push_back(w->Widget);
+    return widgets;
+}
+
+// The GUI thread of a host without a Qt application object: it makes one and runs its loop until
+// the host ends (EndOwnGuiThread); then our windows and the application object go, here on the
+// thread that made them and that their timers belong to.
 void StartOwnGuiThread() {
     std::promise<void> ready;
     auto started = ready.get_future();
-    std::thread([&ready] {
+    g_guiThread = new std::thread([&ready] {
+        g_ownGuiThreadId = std::this_thread::get_id();
         // The application object is the host's: it goes by the host program's own name.
         static int argc = 1;
         static char* argv[] = {program_invocation_name, nullptr};
-        auto* app = new QApplication(argc, argv); // lives as long as the process
-        app->setQuitOnLastWindowClosed(false);
+        QApplication app(argc, argv);
+        app.setQuitOnLastWindowClosed(false);
         bridge::InstallFontSubstitutes();
         ready.set_value();
-        app->exec();
-    }).detach();
+        app.exec();
+        for (const QPointer<QWidget>& widget : TopLevelWidgets())
+            delete widget.data(); // null once an owner window took it along
+    });
     started.wait();
     g_ownsGui = true;
 }
 
-// At the host's exit: the GUI thread stops where it is, so that it never runs while the
-// process's static objects are being torn down. It is not woken again.
-void ParkOwnGuiThread() {
-    if (g_parked.exchange(true) || !QCoreApplication::instance())
+// At the host's exit: the library's GUI thread ends its loop, its windows and its application
+// object, and is waited for, so that it never runs while the process's static objects are being
+// torn down. Whatever other threads still ask of it from then on is not done.
+void EndOwnGuiThread() {
+    if (!g_guiThread || g_guiThread->get_id() == std::this_thread::get_id() ||
+        g_ended.exchange(true))
         return;
-    std::promise<void> parked;
-    auto stopped = parked.get_future();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [&parked] {
-            std::mutex never;
-            std::condition_variable wake;
-            std::unique_lock hold(never);
-            parked.set_value();
-            wake.wait(hold, [] { return false; });
-        },
-        Qt::QueuedConnection);
-    stopped.wait();
+    {
+        std::lock_guard guard(g_postLock);
+        g_guiEnding = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(); }, Qt::QueuedConnection);
+    }
+    g_guiThread->join();
 }
+
+// Ends the library's own GUI thread with the end of the host's main thread: its thread-local
+// objects end first when it exits the process.
+struct MainThreadEnd {
+    ~MainThreadEnd() { EndOwnGuiThread(); }
+};
 
 } // namespace
 
@@ -531,24 +571,42 @@ void SettleAfterHostCall() {
         return;
     // What the call left queued for the GUI thread is done before the host goes on.
     RunOnGuiThread([] { QCoreApplication::sendPostedEvents(); });
-    // Registered anew after each call: exit handlers run newest first, so this one runs before
-    // the teardown of anything the call brought into being.
-    std::atexit(ParkOwnGuiThread);
+    // When the process exits from its main thread, that thread's own objects end before any exit
+    // handler runs, also before those of Qt's statics that the GUI thread first uses after the
+    // call, which would otherwise find it still running.
+    if (gettid() == getpid()) {
+        static thread_local const MainThreadEnd mainThreadEnd;
+    }
+    // Otherwise: registered anew after each call, as exit handlers run newest first, so this one
+    // runs before the teardown of anything the call brought into being.
+    std::atexit(EndOwnGuiThread);
 }
 
 bool IsGuiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
-    return app && app->thread() == QThread::currentThread();
+    if (!app)
+        return false;
+    // Asked by a C host's thread, Qt would adopt that thread, for good, only to answer.
+    const std::thread::id own = g_ownGuiThreadId;
+    if (own != std::thread::id())
+        return own == std::this_thread::get_id();
+    return app->thread() == QThread::currentThread();
 }
 
 void RunOnGuiThread(const std::function<void()>& work) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    if (IsGuiThread())
+    if (IsGuiThread()) {
         work();
-    else
-        QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
+        return;
+    }
+    // The promise travels with the queued call alone: run, it says so; dropped unrun (the GUI
+    // thread ended first), it ends the wait all the same.
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    if (Post([&work, done = std::move(done)] {
+            work();
+            done->set_value();
+        }))
+        finished.wait();
 }
 
 void PostToGuiThread(std::function<void()> work) {
@@ -1028,10 +1086,6 @@ HWND WindowHandleOf(QWidget* widget) {
         Windows().erase(w->Handle);
     });
     return w->Handle;
-}
-
-HWND WindowHandleOf(const TControl& control) {
-    return WindowHandleOf(WidgetAccess::Of(control));
 }
 
 QWidget* WidgetOf(HWND wnd) {
