@@ -472,6 +472,19 @@ QString ColdUnits(QByteArrayView utf8, qsizetype from, qsizetype count) {
 } // namespace
 
 // The units of a chunk: its own when warm, else decoded into scratch.
+QStringView TextBuffer::CachedUnitsOf(const Chunk& c) const {
+    if (!c.IsCold())
+        return c.text;
+    if (m_decoded.bytes != c.cold.data() || m_decoded.size != c.cold.size() ||
+        m_decoded.revision != m_revision) {
+        DecodeInto(c.cold, c.coldUnits, m_decoded.units);
+        m_decoded.bytes = c.cold.data();
+        m_decoded.size = c.cold.size();
+        m_decoded.revision = m_revision;
+    }
+    return m_decoded.units;
+}
+
 QStringView TextBuffer::UnitsOf(const Chunk& c, QString& scratch) {
     if (!c.IsCold())
         return c.text;
@@ -674,7 +687,7 @@ char16_t TextBuffer::At(qsizetype pos) const {
         return c.text.utf16()[offset];
     if (c.coldUnits == c.cold.size()) // ASCII
         return char16_t(c.cold[offset]);
-    return Utf8UnitAt(c.cold, offset);
+    return CachedUnitsOf(c)[offset].unicode();
 }
 
 // Calls visit(chunk, offset, count) for the pieces of consecutive chunks that cover the range.
@@ -732,7 +745,9 @@ QString TextBuffer::Read(qsizetype pos, qsizetype length) const {
     QString out;
     pos = std::clamp<qsizetype>(pos, 0, m_length);
     out.reserve(std::clamp<qsizetype>(length, 0, m_length - pos));
-    ForEachSegment(pos, length, [&out](QStringView view) { out.append(view); });
+    WalkChunks(pos, length, [&](const Chunk& c, qsizetype offset, qsizetype take) {
+        out.append(CachedUnitsOf(c).sliced(offset, take));
+    });
     return out;
 }
 
@@ -743,9 +758,8 @@ qsizetype TextBuffer::LineStart(qsizetype line) const {
         return m_length;
     qsizetype before = 0;
     const qsizetype chunk = ChunkOfBreak(line - 1, &before);
-    QString scratch;
     return ChunkStart(chunk) +
-           NthBreak(UnitsOf(m_chunks[std::size_t(chunk)], scratch), line - 1 - before) + 1;
+           NthBreak(CachedUnitsOf(m_chunks[std::size_t(chunk)]), line - 1 - before) + 1;
 }
 
 qsizetype TextBuffer::LineLength(qsizetype line) const {
@@ -759,17 +773,15 @@ qsizetype TextBuffer::LineOfPosition(qsizetype pos) const {
     pos = std::clamp<qsizetype>(pos, 0, m_length);
     qsizetype offset = 0;
     const qsizetype chunk = ChunkAt(pos, &offset);
-    QString scratch;
     return m_breakTree->Prefix(std::size_t(chunk)) +
-           CountBreaks(UnitsOf(m_chunks[std::size_t(chunk)], scratch).first(offset));
+           CountBreaks(CachedUnitsOf(m_chunks[std::size_t(chunk)]).first(offset));
 }
 
 qsizetype TextBuffer::PairsBefore(qsizetype pos) const {
     qsizetype offset = 0;
     const std::size_t chunk = std::size_t(ChunkAt(pos, &offset));
-    QString scratch;
     return m_pairTree->Prefix(chunk) +
-           CountPairs(UnitsOf(m_chunks[chunk], scratch).first(offset), UnitBefore(m_chunks, chunk));
+           CountPairs(CachedUnitsOf(m_chunks[chunk]).first(offset), UnitBefore(m_chunks, chunk));
 }
 
 qsizetype TextBuffer::Characters(qsizetype from, qsizetype to) const {
@@ -1519,7 +1531,7 @@ qsizetype TextBuffer::Find(QStringView needle, qsizetype from, qsizetype to, Qt:
             if (hit >= 0 && hit < before)
                 return edge - before + hit;
         }
-        const QStringView view = UnitsOf(*here.chunk, scratch).sliced(here.offset, here.take);
+        const QStringView view = CachedUnitsOf(*here.chunk).sliced(here.offset, here.take);
         if (const qsizetype hit = view.lastIndexOf(needle, -1, cs); hit >= 0)
             return here.pos + hit;
     }
@@ -1568,7 +1580,7 @@ qsizetype TextBuffer::FindForward(QStringView needle, qsizetype from, qsizetype 
             pos += take;
             continue;
         }
-        const QStringView view = UnitsOf(c, scratch).sliced(offset, take);
+        const QStringView view = CachedUnitsOf(c).sliced(offset, take);
         if (!carry.isEmpty()) {
             window = carry;
             window.append(view.first(std::min(view.size(), n - 1)));

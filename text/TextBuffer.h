@@ -194,6 +194,10 @@ private:
     static char16_t UnitBefore(const std::vector<Chunk>& chunks, std::size_t chunk);
     static char16_t LastUnit(const Chunk& c);
     static QStringView UnitsOf(const Chunk& c, QString& scratch);
+    // The same through a cache of the last cold chunk decoded, for lookups that come back to
+    // one chunk again and again (find next after find next, the characters around a match). The
+    // view lasts until the next call; no code of others may run while it is held.
+    QStringView CachedUnitsOf(const Chunk& c) const;
     // Turns a cold chunk (kept as UTF-8) into units, before an edit.
     static void Warm(Chunk& c);
     qsizetype PairsBefore(qsizetype pos) const;
@@ -241,6 +245,14 @@ private:
     bool m_transactionOpened = false;
     bool m_typingOpen = false; // the last step may take more typing
     int m_nextBatch = 1;
+
+    struct DecodedChunk {
+        const char* bytes = nullptr; // the cold chunk's bytes, which no other chunk has
+        qsizetype size = 0;
+        std::uint64_t revision = 0;
+        QString units;
+    };
+    mutable DecodedChunk m_decoded;
 
     std::vector<std::pair<int, Listener>> m_listeners;
     int m_nextListener = 1;

@@ -292,9 +292,9 @@ BufferReplaceResult PlannedReplaceAll(TextBuffer& buffer, QStringView needle,
                       return buffer.Find(s, from, to, cs);
                   },
                   [&](qsizetype pos, qsizetype n, std::u16string& out) {
-                      buffer.ForEachSegment(pos, n, [&out](QStringView view) {
-                          out.append(view.utf16(), std::size_t(view.size()));
-                      });
+                      const QString piece = buffer.Read(pos, n);
+                      out.append(reinterpret_cast<const char16_t*>(piece.utf16()),
+                                 std::size_t(piece.size()));
                   }},
                  s, r, start, end, cs);
     plan.Run();
