@@ -6,6 +6,7 @@
 #include "ControlWidgets.h"
 #include "MainFormUnit.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +21,15 @@
 #include <vector>
 
 namespace bench {
+
+// The file sizes in MB named on the command line, or the defaults when none is.
+inline std::vector<int> SizesMb(int argc, char** argv, std::vector<int> defaults) {
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        if (const int mb = QByteArray(argv[i]).toInt(); mb > 0)
+            sizes.push_back(mb);
+    return sizes.empty() ? defaults : sizes;
+}
 
 using testsupport::ViewOf;
 

@@ -95,12 +95,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(tmp.filePath(QStringLiteral("config"))));
 
     TApplication app(argc, argv);
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        if (const int mb = QByteArray(argv[i]).toInt(); mb > 0)
-            sizes.push_back(mb);
-    if (sizes.empty())
-        sizes = {1, 10, 100};
+    const std::vector<int> sizes = bench::SizesMb(argc, argv, {1, 10, 100});
 
     TMainForm form;
     form.ShowForm();

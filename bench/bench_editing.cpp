@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     {
         TextBuffer& buffer = form.AreaTesto.Buffer();
         const qsizetype middle = buffer.LineStart(buffer.LineCount() / 2) + 10;
-        form.AreaTesto.Select(int(middle), 0);
+        form.AreaTesto.Select(middle, 0);
         Paint(form);
         add("type a character, middle of 100 MB", KeyMs(form, Qt::Key_X, QStringLiteral("x")), "ms",
             "< 16 ms");

@@ -33,7 +33,7 @@ struct Typed {
 // A line of 60 characters and Enter, typed in the middle of the document.
 Typed TypeLine(TMainForm& form) {
     TextBuffer& buffer = form.AreaTesto.Buffer();
-    form.AreaTesto.Select(int(buffer.LineStart(buffer.LineCount() / 2)), 0);
+    form.AreaTesto.Select(buffer.LineStart(buffer.LineCount() / 2), 0);
     Paint(form);
     std::vector<double> times;
     const QString line =
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     StartRecovery(form, form.Document);
     LoadDocument(form.Document, huge);
     TextBuffer& buffer = form.AreaTesto.Buffer();
-    form.AreaTesto.Select(int(buffer.LineStart(buffer.LineCount() / 3)), 0);
+    form.AreaTesto.Select(buffer.LineStart(buffer.LineCount() / 3), 0);
     const double first = Seconds([&] {
         Press(form, Qt::Key_A, QStringLiteral("a"));
         while (JournalPath().isEmpty())

@@ -70,6 +70,7 @@ struct Row {
     double open, peakMb, riseMb, afterMb;
     double find, typeMs, save;
     bool same;
+    bool typedInPlace;
 };
 
 } // namespace
@@ -77,15 +78,10 @@ struct Row {
 int main(int argc, char** argv) {
     bench::Session session(argc, argv, QStringLiteral("bench_scaling"));
     TMainForm& form = *session.form;
-    std::vector<qint64> sizes;
-    for (int i = 1; i < argc; ++i)
-        if (const qint64 mb = QByteArray(argv[i]).toLongLong(); mb > 0)
-            sizes.push_back(mb);
-    if (sizes.empty())
-        sizes = {10, 100, 1000};
+    const std::vector<int> sizes = bench::SizesMb(argc, argv, {10, 100, 1000});
 
     std::vector<Row> rows;
-    for (const qint64 mb : sizes) {
+    for (const int mb : sizes) {
         const QString path = session.File("scaling.txt");
         if (!MakeFile(path, mb)) {
             std::fprintf(stderr, "cannot write %lld MB\n", static_cast<long long>(mb));
@@ -113,8 +109,13 @@ int main(int argc, char** argv) {
         r.find = Seconds([&] { buffer.Find(u"zqxjw", 0, buffer.Length()); });
         r.save = Seconds([&] { SaveDocument(form.Document); });
         r.same = journal::HashFile(path) == hash;
-        form.AreaTesto.SetSelStart(buffer.Length() / 2);
-        r.typeMs = bench::KeyMs(form, Qt::Key_X, QStringLiteral("x"), 21);
+        // At the start of the last line: in a file past 2 GB, beyond what an int can count.
+        const qsizetype at = buffer.LineStart(buffer.LineCount() - 1);
+        form.AreaTesto.SetSelStart(at);
+        constexpr int typed = 21;
+        r.typeMs = bench::KeyMs(form, Qt::Key_X, QStringLiteral("x"), typed);
+        r.typedInPlace = form.AreaTesto.CaretPos() == at + typed &&
+                         buffer.Read(at, typed) == QString(typed, u'x');
         rows.push_back(r);
         std::fprintf(stderr, "%lld MB done\n", static_cast<long long>(mb));
 
@@ -126,16 +127,19 @@ int main(int argc, char** argv) {
 
     std::printf("Open (LoadDocument and a painted frame), peak resident memory of the process "
                 "(VmHWM) and its rise over the start, resident after the open; find next of an "
-                "absent word over the whole text; a typed character in the middle (median of 21); "
-                "save; cat, wc -l and sed -n '$p' on the same file:\n\n");
+                "absent word over the whole text; a typed character at the start of the last line "
+                "(median of 21, and whether "
+                "they landed there); save; cat, wc -l and sed -n '$p' on the same file:\n\n");
     std::printf("| MB | bytes | open s | peak MB | peak / file | rise MB | after MB | find s | "
-                "type ms | save s | saved | cat s | wc -l s | sed s |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|\n");
+                "type ms | typed | save s | saved | cat s | wc -l s | sed s |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---|---:|---:|---:|\n");
     for (const Row& r : rows)
-        std::printf("| %lld | %lld | %.3f | %.1f | %.2f | %.1f | %.1f | %.3f | %.2f | %.3f | %s | "
-                    "%.3f | %.3f | %.3f |\n",
-                    static_cast<long long>(r.mb), static_cast<long long>(r.bytes), r.open, r.peakMb,
-                    r.peakMb * 1048576.0 / double(r.bytes), r.riseMb, r.afterMb, r.find, r.typeMs,
-                    r.save, r.same ? "identical" : "DIFFER", r.cat, r.wc, r.sed);
+        std::printf(
+            "| %lld | %lld | %.3f | %.1f | %.2f | %.1f | %.1f | %.3f | %.2f | %s | %.3f | %s | "
+            "%.3f | %.3f | %.3f |\n",
+            static_cast<long long>(r.mb), static_cast<long long>(r.bytes), r.open, r.peakMb,
+            r.peakMb * 1048576.0 / double(r.bytes), r.riseMb, r.afterMb, r.find, r.typeMs,
+            r.typedInPlace ? "there" : "ELSEWHERE", r.save, r.same ? "identical" : "DIFFER", r.cat,
+            r.wc, r.sed);
     return 0;
 }

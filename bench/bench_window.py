@@ -102,6 +102,7 @@ def main():
         for mb in sizes:
             path = os.path.join(folder, "window-%dMB.txt" % mb)
             make_file(path, mb)
+            os.sync()  # a file just written would still be going to the disk while it opens
             rows.append((mb, os.path.getsize(path)) + run(path, display))
             os.remove(path)
     finally:

@@ -165,8 +165,8 @@ TFinder::Outcome TFinder::FindFromSelection(const QString& text, bool forward) {
     const search::Matcher matcher = MatcherFor(text);
     if (!Usable(matcher))
         return Outcome::Stopped;
-    const int start = m_area.SelStart();
-    const int from = forward ? start + m_area.SelLength() : start;
+    const qsizetype start = m_area.SelStart();
+    const qsizetype from = forward ? start + m_area.SelLength() : start;
     search::Found found;
     if (!Guarded(QStringLiteral("正在查找"), [&](const search::Progress& progress) {
             found = search::FindWrapping(matcher, m_area.Buffer(), from, forward, progress);
@@ -175,7 +175,7 @@ TFinder::Outcome TFinder::FindFromSelection(const QString& text, bool forward) {
     if (!found.match.Found())
         return Outcome::NotFound;
     m_area.SetFocus();
-    m_area.Select(int(found.match.pos), int(found.match.length));
+    m_area.Select(found.match.pos, found.match.length);
     if (found.wrapped)
         Tell(forward ? QStringLiteral("已到末尾，从开头继续")
                      : QStringLiteral("已到开头，从末尾继续"));

@@ -89,7 +89,7 @@ void TGoToLineForm::CancelButtonClick() {
 
 bool GoToLine(TTextArea& area) {
     const TextBuffer& text = area.Buffer();
-    const int start = area.SelStart();
+    const qsizetype start = area.SelStart();
     const CaretPlace here = PlaceOf(text, area.CaretPos(), start, start + area.SelLength());
     TGoToLineForm form(text.LineCount(), LineColumnText(here));
     if (form.ShowModal() != TModalResult::mrOk)
@@ -102,5 +102,5 @@ bool GoToLine(TTextArea& area) {
 }
 
 void GoToLineColumn(TTextArea& area, const LineColumn& where) {
-    area.CenterCaretAt(int(PositionOf(area.Buffer(), where)));
+    area.CenterCaretAt(PositionOf(area.Buffer(), where));
 }

@@ -556,7 +556,7 @@ void TMainForm::AreaTestoKeyUp(uint16_t& key, TShiftState shift) {
 }
 
 void TMainForm::AreaTestoSelectionChange() {
-    const int start = AreaTesto.SelStart();
+    const qsizetype start = AreaTesto.SelStart();
     const QString caption = PlaceCaption(
         PlaceOf(Document.Text, AreaTesto.CaretPos(), start, start + AreaTesto.SelLength()));
     if (caption == PosLab.Caption())
@@ -805,7 +805,7 @@ void TMainForm::InfoArea2Click() {
 // Search and replace panel
 
 void TMainForm::ShowPanelPage(TTabSheet& page, TEdit& searchText) {
-    const int selected = AreaTesto.SelLength();
+    const qsizetype selected = AreaTesto.SelLength();
     if (selected > 0 && selected < 30)
         searchText.SetText(AreaTesto.SelText());
     SearchTextChanged = false;
@@ -824,8 +824,8 @@ void TMainForm::ShowReplacePanel() {
     ShowPanelPage(SearchReplaceTab, SRtts);
 }
 
-int TMainForm::SearchStart() {
-    int start = AreaTesto.SelLength() != 0 ? AreaTesto.SelStart() + AreaTesto.SelLength() : 0;
+qsizetype TMainForm::SearchStart() {
+    qsizetype start = AreaTesto.SelLength() != 0 ? AreaTesto.SelStart() + AreaTesto.SelLength() : 0;
     if (SearchTextChanged) {
         SearchTextChanged = false;
         start = 0;
@@ -845,7 +845,7 @@ void TMainForm::FindNext(const QString& text) {
     const search::Matcher matcher = TFinder::MatcherFor(text);
     if (!Finder.Usable(matcher))
         return;
-    const int start = SearchStart();
+    const qsizetype start = SearchStart();
     search::Match found;
     if (!Finder.Guarded(QStringLiteral("正在查找"), [&](const search::Progress& progress) {
             found = matcher.Next(Document.Text, start, progress);
@@ -856,7 +856,7 @@ void TMainForm::FindNext(const QString& text) {
         return;
     }
     AreaTesto.SetFocus();
-    AreaTesto.Select(int(found.pos), int(found.length));
+    AreaTesto.Select(found.pos, found.length);
 }
 
 void TMainForm::FindByKey(bool forward) {
@@ -917,7 +917,7 @@ void TMainForm::SRReplaceAllClick() {
     const search::Matcher matcher = TFinder::MatcherFor(SRtts.Text());
     if (!Finder.Usable(matcher))
         return;
-    const int start = SearchStart();
+    const qsizetype start = SearchStart();
     TextBuffer& buffer = Document.Text;
     // One undoable step, however many replacements; a cancel while searching changes nothing.
     search::BufferReplaceResult r;
@@ -928,7 +928,7 @@ void TMainForm::SRReplaceAllClick() {
         return;
     if (r.count > 0) {
         AreaTesto.SetFocus();
-        AreaTesto.SetSelStart(int(r.caret));
+        AreaTesto.SetSelStart(r.caret);
     }
     InformBelowWindow(QStringLiteral("完成!"));
 }

@@ -239,7 +239,7 @@ private:
     void BuildLayout();
     void BuildSearchPages();
     // Where the next search starts: behind the selection, or at the top.
-    int SearchStart();
+    qsizetype SearchStart();
     void FindNext(const QString& text);
     // The toggles of an option on both pages, for each option in the settings.
     struct OptionToggles {

@@ -157,6 +157,11 @@ struct TextBuffer::Chunk {
     std::shared_ptr<const QByteArray> block;
     QByteArrayView cold;
     qsizetype coldUnits = 0;
+    // The units of a cold chunk's lines: before its first break (all of them without one), the
+    // longest line that ends in it counted from its start, and after its last break.
+    qsizetype coldHead = 0;
+    qsizetype coldLongest = 0;
+    qsizetype coldTail = 0;
     std::vector<LineEnd> ends; // one per '\n' in the text, in order
     // Surrogate pairs whose low half is here, the high one possibly ending the chunk before.
     qsizetype pairs = 0;
@@ -471,7 +476,6 @@ QString ColdUnits(QByteArrayView utf8, qsizetype from, qsizetype count) {
 
 } // namespace
 
-// The units of a chunk: its own when warm, else decoded into scratch.
 QStringView TextBuffer::CachedUnitsOf(const Chunk& c) const {
     if (!c.IsCold())
         return c.text;
@@ -485,6 +489,7 @@ QStringView TextBuffer::CachedUnitsOf(const Chunk& c) const {
     return m_decoded.units;
 }
 
+// The units of a chunk: its own when warm, else decoded into scratch.
 QStringView TextBuffer::UnitsOf(const Chunk& c, QString& scratch) {
     if (!c.IsCold())
         return c.text;
@@ -1411,10 +1416,16 @@ void TextBuffer::Append(QStringView text, std::span<const LineEnd> ends) {
     m_breaks += Fill(m_chunks, text, ends);
 }
 
-void TextBuffer::AppendUtf8(QByteArray block, std::span<const LineEnd> ends) {
+TextBuffer::ColdBlock::ColdBlock() = default;
+TextBuffer::ColdBlock::ColdBlock(ColdBlock&&) noexcept = default;
+TextBuffer::ColdBlock& TextBuffer::ColdBlock::operator=(ColdBlock&&) noexcept = default;
+TextBuffer::ColdBlock::~ColdBlock() = default;
+
+TextBuffer::ColdBlock TextBuffer::CutUtf8(QByteArray block, std::span<const LineEnd> ends) {
     // Kept as it is: the chunks are pieces of it, not copies.
     const auto shared = std::make_shared<const QByteArray>(std::move(block));
     QByteArrayView utf8 = *shared;
+    ColdBlock cut;
     std::size_t e = 0;
     while (!utf8.isEmpty()) {
         // A cut never splits a code point: it moves back over continuation bytes.
@@ -1424,10 +1435,7 @@ void TextBuffer::AppendUtf8(QByteArray block, std::span<const LineEnd> ends) {
             --take;
         const QByteArrayView piece = utf8.first(take);
         const Utf8Counts n = CountUtf8(piece);
-        if (!m_chunks.back().Empty())
-            m_chunks.emplace_back();
-        Chunk& c = m_chunks.back();
-        c.text = QString();
+        Chunk& c = cut.m_chunks.emplace_back();
         c.block = shared;
         c.cold = piece;
         c.coldUnits = n.units;
@@ -1435,10 +1443,30 @@ void TextBuffer::AppendUtf8(QByteArray block, std::span<const LineEnd> ends) {
         c.ends.assign(ends.begin() + std::ptrdiff_t(e),
                       ends.begin() + std::ptrdiff_t(e + n.breaks));
         e += std::size_t(n.breaks);
-        m_length += n.units;
-        m_breaks += n.breaks;
+        // The piece is in the cache now: its lines cost little more.
+        c.coldTail = 0;
+        c.coldLongest = LongestInUtf8(piece, c.coldTail);
+        const qsizetype firstBreak = n.breaks > 0 ? piece.indexOf('\n') : take;
+        c.coldHead = firstBreak == take ? n.units : Utf8Units(piece.first(firstBreak));
         utf8 = utf8.sliced(take);
     }
+    return cut;
+}
+
+void TextBuffer::AppendUtf8(ColdBlock block) {
+    if (block.m_chunks.empty())
+        return;
+    if (m_chunks.back().Empty())
+        m_chunks.pop_back();
+    for (Chunk& c : block.m_chunks) {
+        m_length += c.coldUnits;
+        m_breaks += qsizetype(c.ends.size());
+        m_chunks.push_back(std::move(c));
+    }
+}
+
+void TextBuffer::AppendUtf8(QByteArray block, std::span<const LineEnd> ends) {
+    AppendUtf8(CutUtf8(std::move(block), ends));
 }
 
 qsizetype TextBuffer::LongestLine() const {
@@ -1446,7 +1474,12 @@ qsizetype TextBuffer::LongestLine() const {
     qsizetype run = 0;
     for (const Chunk& c : m_chunks) {
         if (c.IsCold()) {
-            longest = std::max(longest, LongestInUtf8(c.cold, run));
+            if (c.ends.empty()) {
+                run += c.coldUnits;
+            } else {
+                longest = std::max({longest, run + c.coldHead, c.coldLongest});
+                run = c.coldTail;
+            }
             continue;
         }
         const char16_t* p = reinterpret_cast<const char16_t*>(c.text.utf16());
@@ -1554,7 +1587,6 @@ qsizetype TextBuffer::FindForward(QStringView needle, qsizetype from, qsizetype 
     qsizetype pos = from;
     QString carry; // the last n - 1 units before pos
     QString window;
-    QString scratch;
     for (; pos < to && chunk < m_chunks.size(); ++chunk, offset = 0) {
         const Chunk& c = m_chunks[chunk];
         const qsizetype take = std::min(c.Size() - offset, to - pos);

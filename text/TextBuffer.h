@@ -49,6 +49,8 @@ struct TextChange {
 };
 
 class TextBuffer {
+    struct Chunk;
+
 public:
     TextBuffer();
     ~TextBuffer();
@@ -163,6 +165,22 @@ public:
     // a byte per ASCII character instead of two. Blocks hold whole code points; the buffer keeps
     // the block itself, so a reader hands over a fresh one each time.
     void AppendUtf8(QByteArray block, std::span<const LineEnd> ends);
+    // The same in two steps: CutUtf8 cuts the block into chunks and counts them, and needs
+    // nothing of a buffer, so a reader can run it on another thread while it reads on; the
+    // blocks are then appended in order.
+    class ColdBlock {
+    public:
+        ColdBlock();
+        ColdBlock(ColdBlock&&) noexcept;
+        ColdBlock& operator=(ColdBlock&&) noexcept;
+        ~ColdBlock();
+
+    private:
+        friend class TextBuffer;
+        std::vector<Chunk> m_chunks;
+    };
+    static ColdBlock CutUtf8(QByteArray block, std::span<const LineEnd> ends);
+    void AppendUtf8(ColdBlock block);
     void FinishLoad();
     // Takes the whole text of other, which was loaded apart (so a failed load leaves this one
     // as it was); other is left empty. No undo, not modified.
@@ -183,7 +201,6 @@ public:
     bool CheckInvariants() const;
 
 private:
-    struct Chunk;
     struct Edit;
     struct Step;
     class Fenwick;

@@ -90,33 +90,33 @@ void TTextArea::SetText(const QString& text) {
     Buffer().SetText(text);
 }
 
-int TTextArea::TextLength() const {
-    return int(std::min<qsizetype>(Buffer().Length(), INT_MAX));
+qsizetype TTextArea::TextLength() const {
+    return Buffer().Length();
 }
 
 void TTextArea::Clear() {
     Buffer().Clear();
 }
 
-int TTextArea::CaretPos() const {
-    return int(Editor()->Caret());
+qsizetype TTextArea::CaretPos() const {
+    return Editor()->Caret();
 }
 
-int TTextArea::SelStart() const {
-    return int(Editor()->SelectionStart());
+qsizetype TTextArea::SelStart() const {
+    return Editor()->SelectionStart();
 }
 
-void TTextArea::SetSelStart(int pos) {
+void TTextArea::SetSelStart(qsizetype pos) {
     Editor()->SetSelection(pos, pos);
 }
 
-int TTextArea::SelLength() const {
-    return int(Editor()->SelectionEnd() - Editor()->SelectionStart());
+qsizetype TTextArea::SelLength() const {
+    return Editor()->SelectionEnd() - Editor()->SelectionStart();
 }
 
-void TTextArea::SetSelLength(int length) {
+void TTextArea::SetSelLength(qsizetype length) {
     const qsizetype start = Editor()->SelectionStart();
-    Editor()->SetSelection(start, start + std::max(0, length));
+    Editor()->SetSelection(start, start + std::max<qsizetype>(0, length));
 }
 
 QString TTextArea::SelText() const {
@@ -132,12 +132,12 @@ void TTextArea::SelectAll() {
     Editor()->SetSelection(0, Buffer().Length());
 }
 
-void TTextArea::Select(int start, int length) {
-    Editor()->SetSelection(start, qsizetype(start) + length);
+void TTextArea::Select(qsizetype start, qsizetype length) {
+    Editor()->SetSelection(start, start + length);
     Editor()->EnsureCaretVisible();
 }
 
-void TTextArea::CenterCaretAt(int pos) {
+void TTextArea::CenterCaretAt(qsizetype pos) {
     Editor()->SetSelection(pos, pos);
     Editor()->CenterCaret();
 }

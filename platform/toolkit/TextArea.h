@@ -30,16 +30,16 @@ public:
     QString Text() const;
     // Replaces the whole text; the undo history starts afresh.
     void SetText(const QString& text);
-    int TextLength() const;
+    qsizetype TextLength() const;
 
     void Clear();
 
     // Where the caret is: the end of the selection that moves, either of its two.
-    int CaretPos() const;
-    int SelStart() const;
-    void SetSelStart(int pos);
-    int SelLength() const;
-    void SetSelLength(int length);
+    qsizetype CaretPos() const;
+    qsizetype SelStart() const;
+    void SetSelStart(qsizetype pos);
+    qsizetype SelLength() const;
+    void SetSelLength(qsizetype length);
     QString SelText() const;
     // Replaces the selection as one undoable edit.
     void SetSelText(const QString& text);
@@ -49,10 +49,10 @@ public:
     TPoint CaretPoint() const;
 
     // Selects `length` characters from `start` and scrolls them into view.
-    void Select(int start, int length);
+    void Select(qsizetype start, qsizetype length);
     // Puts the caret at `pos`, with nothing selected, and its row in the middle of the view (as
     // far as the text allows; an area not yet shown does so when it is).
-    void CenterCaretAt(int pos);
+    void CenterCaretAt(qsizetype pos);
 
     bool Modified() const;
     void SetModified(bool modified);

@@ -14,6 +14,11 @@ namespace {
 // Whole-text reads are capped: a reader asking for all of a 100 MB document gets its start.
 constexpr qsizetype ReadLimit = qsizetype(1) << 20;
 
+// Readers count in int: a place past its range is told as the last one it can name.
+int Offset(qsizetype pos) {
+    return int(std::min<qsizetype>(pos, INT_MAX));
+}
+
 class TextViewAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {
@@ -62,8 +67,8 @@ public:
     // --- Text ----------------------------------------------------------------------------------
     void selection(int index, int* start, int* end) const override {
         const bool has = index == 0 && View()->SelectionStart() != View()->SelectionEnd();
-        *start = has ? int(View()->SelectionStart()) : 0;
-        *end = has ? int(View()->SelectionEnd()) : 0;
+        *start = has ? Offset(View()->SelectionStart()) : 0;
+        *end = has ? Offset(View()->SelectionEnd()) : 0;
     }
     int selectionCount() const override {
         return View()->SelectionStart() != View()->SelectionEnd() ? 1 : 0;
@@ -71,7 +76,7 @@ public:
     void addSelection(int start, int end) override { View()->SetSelection(start, end); }
     void removeSelection(int) override { View()->SetSelection(View()->Caret(), View()->Caret()); }
     void setSelection(int, int start, int end) override { View()->SetSelection(start, end); }
-    int cursorPosition() const override { return int(View()->Caret()); }
+    int cursorPosition() const override { return Offset(View()->Caret()); }
     void setCursorPosition(int position) override {
         View()->SetSelection(position, position);
         View()->EnsureCaretVisible();
@@ -79,9 +84,7 @@ public:
     QString text(int start, int end) const override {
         return Buffer().Read(start, std::min<qsizetype>(end - start, ReadLimit));
     }
-    int characterCount() const override {
-        return int(std::min<qsizetype>(Buffer().Length(), INT_MAX));
-    }
+    int characterCount() const override { return Offset(Buffer().Length()); }
     QRect characterRect(int offset) const override {
         const QRect r = View()->RectOf(offset);
         if (!r.isValid())
@@ -92,7 +95,7 @@ public:
         return QRect(origin, QSize(std::max(1, width), r.height()));
     }
     int offsetAtPoint(const QPoint& point) const override {
-        return int(View()->PositionAt(View()->viewport()->mapFromGlobal(point)));
+        return Offset(View()->PositionAt(View()->viewport()->mapFromGlobal(point)));
     }
     void scrollToSubstring(int start, int end) override {
         View()->SetSelection(start, end);
@@ -138,8 +141,8 @@ public:
         const qsizetype lineStart = b.LineStart(line);
         const qsizetype lineEnd = lineStart + b.LineLength(line);
         if (at >= lineEnd) {
-            *start = int(at);
-            *end = int(std::min(at + 1, b.Length()));
+            *start = Offset(at);
+            *end = Offset(std::min(at + 1, b.Length()));
             return b.Read(at, *end - at);
         }
         constexpr qsizetype Near = 1024;
@@ -152,8 +155,8 @@ public:
         qsizetype last = finder.toNextBoundary();
         if (last < 0)
             last = piece.size();
-        *start = int(from + std::max<qsizetype>(first, 0));
-        *end = int(from + last);
+        *start = Offset(from + std::max<qsizetype>(first, 0));
+        *end = Offset(from + last);
         return piece.mid(*start - from, *end - *start);
     }
 
@@ -193,12 +196,12 @@ void AnnounceCaret(TextView* view) {
     // A selection is announced as such, and the caret's move beside it: readers follow the
     // caret by its own event.
     if (view->SelectionStart() != view->SelectionEnd()) {
-        QAccessibleTextSelectionEvent event(view, int(view->SelectionStart()),
-                                            int(view->SelectionEnd()));
-        event.setCursorPosition(int(view->Caret()));
+        QAccessibleTextSelectionEvent event(view, Offset(view->SelectionStart()),
+                                            Offset(view->SelectionEnd()));
+        event.setCursorPosition(Offset(view->Caret()));
         QAccessible::updateAccessibility(&event);
     }
-    QAccessibleTextCursorEvent event(view, int(view->Caret()));
+    QAccessibleTextCursorEvent event(view, Offset(view->Caret()));
     QAccessible::updateAccessibility(&event);
 }
 
@@ -213,7 +216,7 @@ void AnnounceChange(TextView* view, const TextChange& change) {
     const QString gone =
         change.removedText.isNull() ? QString(removed, u' ') : change.removedText.left(removed);
     const QString added = view->Buffer().Read(change.position, std::min(change.inserted, Spoken));
-    const int at = int(change.position);
+    const int at = Offset(change.position);
     if (change.removed == 0) {
         QAccessibleTextInsertEvent event(view, at, added);
         QAccessible::updateAccessibility(&event);

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -306,6 +307,11 @@ public:
         return qsizetype(n);
     }
 
+    // Bytes still to read; 0 for a file that reports no size.
+    qint64 Remaining() const {
+        return m_end == std::numeric_limits<qint64>::max() ? 0 : m_end - m_file.pos();
+    }
+
 private:
     [[noreturn]] void Fail() const { throw EFOpenError("Cannot open file " + m_path); }
 
@@ -330,6 +336,24 @@ QByteArray FreshBlock(qsizetype size) {
     return block;
 }
 
+// The same with its first `touch` bytes' pages already handed out, made on another thread: the
+// system clears each page it hands out, and for a large file that clearing costs as much as the
+// reading, so it runs beside it.
+std::future<QByteArray> BlockAhead(qsizetype size, qsizetype touch) {
+    const auto make = [size, touch] {
+        QByteArray block = FreshBlock(size);
+        char* const p = block.data();
+        for (qsizetype i = 0; i < touch; i += 4096)
+            p[i] = 0;
+        return block;
+    };
+    try {
+        return std::async(std::launch::async, make);
+    } catch (const std::system_error&) { // no thread to be had: made here, when it is needed
+        return std::async(std::launch::deferred, make);
+    }
+}
+
 // Decodes everything the reader holds as one encoding, a block at a time, handing each piece to
 // sink. A block's edge never splits a character or a CR LF: their first bytes wait for the next
 // block. False, with part of the text already handed over, when the bytes are not in this
@@ -348,6 +372,18 @@ bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& chars
     const qsizetype slabSize = std::max(KeptSlab, blockSize + MaxCarry);
     QByteArray slab = keepUtf8 ? FreshBlock(slabSize) : QByteArray();
     qsizetype slabUsed = 0;
+    // A slab is handed over once it holds at least this much, and its text is never longer than
+    // its bytes: when the file goes on past this slab, the next one is made ready while this one
+    // fills, its pages given as far as its text will surely reach (no further, or the room it
+    // leaves unused would take memory too).
+    const qsizetype slabFills = slabSize - blockSize - MaxCarry;
+    std::future<QByteArray> nextSlab;
+    const auto prepareNext = [&] {
+        const qint64 after = reader.Remaining() - slabFills;
+        if (keepUtf8 && after > 0)
+            nextSlab = BlockAhead(slabSize, qsizetype(std::min<qint64>(after, slabFills)));
+    };
+    prepareNext();
     std::vector<LineEnd> slabEnds;
     qsizetype carry = 0; // bytes left for the next block, at the front of bytes
     for (;;) {
@@ -380,8 +416,10 @@ bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& chars
                 utf8(std::move(full), slabEnds);
                 slabEnds.clear();
                 slabUsed = 0;
-                if (!last)
-                    slab = FreshBlock(slabSize);
+                if (!last) {
+                    slab = nextSlab.valid() ? nextSlab.get() : FreshBlock(slabSize);
+                    prepareNext();
+                }
             }
         } else if (produced > 0) {
             sink(QStringView(u, produced), breaks.Piece());

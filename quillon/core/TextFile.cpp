@@ -9,8 +9,13 @@
 
 #include <QStringDecoder>
 
+#include <chrono>
+#include <deque>
+#include <future>
 #include <optional>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,17 +45,46 @@ std::optional<TextFileFormat> Load(const QString& path, TextBuffer& buffer, qsiz
     const PieceSink append = [&buffer](QStringView text, std::span<const LineEnd> ends) {
         buffer.Append(text, ends);
     };
-    const Utf8Sink appendUtf8 = [&buffer](QByteArray text, std::span<const LineEnd> ends) {
+    // A large block of UTF-8 is cut into chunks on another thread while the reader goes on; the
+    // blocks join the text in the order they came.
+    std::deque<std::future<TextBuffer::ColdBlock>> cutting;
+    const auto joinCut = [&](bool all) {
+        using namespace std::chrono_literals;
+        while (!cutting.empty() &&
+               (all || cutting.front().wait_for(0s) == std::future_status::ready)) {
+            buffer.AppendUtf8(cutting.front().get());
+            cutting.pop_front();
+        }
+    };
+    const Utf8Sink appendUtf8 = [&](QByteArray text, std::span<const LineEnd> ends) {
+        joinCut(false);
+        constexpr qsizetype CutAside = qsizetype(1) << 20;
+        if (text.size() >= CutAside) {
+            try {
+                cutting.push_back(
+                    std::async(std::launch::async,
+                               // A copy (shared, not duplicated): the block stays here should
+                               // no thread be had.
+                               [text, ends = std::vector<LineEnd>(ends.begin(), ends.end())] {
+                                   return TextBuffer::CutUtf8(text, ends);
+                               }));
+                return;
+            } catch (const std::system_error&) { // no thread to be had: cut here
+            }
+        }
+        joinCut(true);
         buffer.AppendUtf8(std::move(text), ends);
     };
     bool cleared = false;
     const auto clear = [&] {
         cleared = true;
+        cutting.clear();
         buffer.Clear();
     };
     std::optional<TextFileFormat> format;
     try {
         format = DecodeFile(path, blockSize, progress, clear, append, only, appendUtf8);
+        joinCut(true);
     } catch (...) {
         // A read error before the first block leaves the text as it was; one part-way leaves
         // an empty text, never a half-built one.

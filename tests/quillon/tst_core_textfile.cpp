@@ -287,6 +287,36 @@ private slots:
         QCOMPARE(SaveBytes(decoded.text, decoded.format, decoded.ends), bytes);
     }
 
+    // A file of several slabs of UTF-8, each cut into chunks and counted apart (on other threads,
+    // while the next is read): the text, its lines and its longest line, which runs from one
+    // slab into the next, come out as from one piece, and it saves as it was read.
+    void readsAFileOfSeveralSlabs() {
+        const QByteArray shortLine = "short é line";
+        const QByteArray longLine = QByteArray("中😀x").repeated(1 << 20); // 8 MB
+        QByteArray bytes;
+        QString text;
+        const auto add = [&](const QByteArray& line) {
+            bytes += line + "\r\n";
+            text += QString::fromUtf8(line) + u'\n';
+        };
+        while (bytes.size() < (26 << 20))
+            add(shortLine);
+        add(longLine);
+        while (bytes.size() < (64 << 20))
+            add(shortLine);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"slabs.txt"_s);
+        Write(path, bytes);
+        TextBuffer buffer;
+        TextFileFormat format = LoadTextFile(path, buffer);
+        QCOMPARE(int(format.encoding), int(TextEncoding::Utf8));
+        QCOMPARE(buffer.LongestLine(), qsizetype(4) << 20);
+        QCOMPARE(buffer.LineCount(), bytes.count("\r\n") + 1);
+        QVERIFY(buffer.Text() == text);
+        SaveTextFile(path, buffer, format);
+        QVERIFY(Contents(path) == bytes);
+    }
+
     // UTF-8 is read and written in blocks of plain ASCII; whatever interrupts a block must be
     // noticed at every offset within it.
     void utf8InterruptionAtEveryOffset_data() {
