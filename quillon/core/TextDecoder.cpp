@@ -374,16 +374,15 @@ bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& chars
     qsizetype slabUsed = 0;
     // A slab is handed over once it holds at least this much, and its text is never longer than
     // its bytes: when the file goes on past this slab, the next one is made ready while this one
-    // fills, its pages given as far as its text will surely reach (no further, or the room it
-    // leaves unused would take memory too).
+    // fills (once a block of it has proved to be UTF-8), its pages given as far as its text will
+    // surely reach (no further, or the room it leaves unused would take memory too).
     const qsizetype slabFills = slabSize - blockSize - MaxCarry;
     std::future<QByteArray> nextSlab;
     const auto prepareNext = [&] {
-        const qint64 after = reader.Remaining() - slabFills;
-        if (keepUtf8 && after > 0)
+        const qint64 after = reader.Remaining() - slabFills + slabUsed;
+        if (after > 0)
             nextSlab = BlockAhead(slabSize, qsizetype(std::min<qint64>(after, slabFills)));
     };
-    prepareNext();
     std::vector<LineEnd> slabEnds;
     qsizetype carry = 0; // bytes left for the next block, at the front of bytes
     for (;;) {
@@ -406,6 +405,8 @@ bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& chars
         std::memmove(bytes.data(), bytes.constData() + consumed, size_t(carry));
         if (keepUtf8) {
             slabUsed += produced;
+            if (!last && !nextSlab.valid())
+                prepareNext();
             slabEnds.insert(slabEnds.end(), breaks.Piece().begin(), breaks.Piece().end());
             // Handed over when the next block might not fit; the sink keeps it.
             if (slabUsed > 0 && (last || slab.size() - slabUsed < blockSize + MaxCarry)) {
@@ -416,10 +417,8 @@ bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& chars
                 utf8(std::move(full), slabEnds);
                 slabEnds.clear();
                 slabUsed = 0;
-                if (!last) {
+                if (!last)
                     slab = nextSlab.valid() ? nextSlab.get() : FreshBlock(slabSize);
-                    prepareNext();
-                }
             }
         } else if (produced > 0) {
             sink(QStringView(u, produced), breaks.Piece());
