@@ -1658,6 +1658,16 @@ bool TextBuffer::CheckInvariants() const {
         const QStringView text = UnitsOf(c, scratch);
         if (qsizetype(c.ends.size()) != CountBreaks(text) || text.size() > ChunkMax)
             return false;
+        if (c.IsCold()) {
+            // The lengths of its lines as recorded, counted again on its units.
+            const qsizetype first = text.indexOf(u'\n');
+            qsizetype longest = 0;
+            for (qsizetype from = 0, at; (at = text.indexOf(u'\n', from)) >= 0; from = at + 1)
+                longest = std::max(longest, at - from);
+            if (c.coldHead != (first < 0 ? text.size() : first) || c.coldLongest != longest ||
+                c.coldTail != text.size() - text.lastIndexOf(u'\n') - 1)
+                return false;
+        }
         if (text.isEmpty() && m_chunks.size() > 1)
             return false;
         if (c.pairs != CountPairs(text, UnitBefore(m_chunks, i)))
