@@ -21,6 +21,11 @@ public:
     }
     const std::vector<LineEnd>& Piece() const { return m_ends; }
     void NextPiece() { m_ends.clear(); }
+    // Adds the tally of other, which counted a part of the same file.
+    void Count(const Breaks& other) {
+        for (std::size_t i = 0; i < std::size(m_counts); ++i)
+            m_counts[i] += other.m_counts[i];
+    }
 
     // More than one kind of line end.
     bool Mixed() const {

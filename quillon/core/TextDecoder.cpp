@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <limits>
 #include <optional>
@@ -105,17 +107,21 @@ public:
         return true;
     }
 
-    // The same for UTF-8 kept as UTF-8, breaks aside: out has room for every byte.
-    static bool DecodeUtf8Bytes(QByteArrayView bytes, bool last, char* out, qsizetype* consumed,
-                                qsizetype* produced, Breaks& breaks) {
-        return DecodeUtf8(bytes, last, out, consumed, produced, breaks);
+    // The same for UTF-8 kept as UTF-8, in place: the bytes of data[from, to) are checked and
+    // their text written from data + at (at <= from), shorter where line ends were split off.
+    static bool CheckUtf8InPlace(char* data, qsizetype at, qsizetype from, qsizetype to, bool last,
+                                 qsizetype* consumed, qsizetype* produced, Breaks& breaks) {
+        return DecodeUtf8<char, true>(QByteArrayView(data + from, to - from), last, data + at,
+                                      consumed, produced, breaks);
     }
 
 private:
     // Strict: overlong forms, surrogates, code points past U+10FFFF are refused. UTF-8 is the
     // common case, so line breaks are handled on the way, in one pass. Out is char16_t for units,
     // or char to keep the UTF-8 as it is, breaks aside.
-    template <typename Out>
+    // In place, out is at or before the bytes and never passes them: what is written never
+    // reaches a byte not yet read.
+    template <typename Out, bool InPlace = false>
     static bool DecodeUtf8(QByteArrayView bytes, bool last, Out* out, qsizetype* consumed,
                            qsizetype* produced, Breaks& breaks) {
         Out* o = out;
@@ -131,13 +137,18 @@ private:
                 const __m128i crs = _mm_set1_epi8('\r');
                 while (end - p >= 16) {
                     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v); // room for every byte
+                    const std::ptrdiff_t behind =
+                        InPlace ? reinterpret_cast<const char*>(p) - o : 16;
+                    if (behind >= 16)
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v); // room for all
                     const unsigned special =
                         unsigned(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, crs))));
                     const int clean = special ? std::countr_zero(special) : 16;
                     unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
                     for (lf &= (1u << clean) - 1; lf; lf &= lf - 1)
                         breaks.Add(LineEnd::Lf);
+                    if (behind > 0 && behind < 16)
+                        std::memmove(o, p, std::size_t(clean));
                     p += clean;
                     o += clean;
                     if (special)
@@ -153,11 +164,16 @@ private:
                 const std::uint64_t special =
                     (v | ZeroLanes(v ^ (EachByte * '\n')) | ZeroLanes(v ^ (EachByte * '\r'))) &
                     (EachByte << 7);
-                if constexpr (std::is_same_v<Out, char16_t>)
-                    Widen(v, o); // out has room: never more units than bytes
-                else
-                    std::memcpy(o, &v, 8);
                 const int clean = special ? std::countr_zero(special) / 8 : 8;
+                if constexpr (std::is_same_v<Out, char16_t>) {
+                    Widen(v, o); // out has room: never more units than bytes
+                } else if (const std::ptrdiff_t behind =
+                               InPlace ? reinterpret_cast<const char*>(p) - o : 8;
+                           behind >= 8) {
+                    std::memcpy(o, &v, 8);
+                } else if (behind > 0) {
+                    std::memmove(o, p, std::size_t(clean));
+                }
                 p += clean;
                 o += clean;
                 if (special)
@@ -198,7 +214,9 @@ private:
                 *o++ = '\n';
                 breaks.Add(LineEnd::Paragraph);
             } else if constexpr (!std::is_same_v<Out, char16_t>) {
-                o = std::copy_n(reinterpret_cast<const char*>(p), length, o);
+                if (!InPlace || reinterpret_cast<const char*>(p) != o)
+                    std::memmove(o, p, std::size_t(length));
+                o += length;
             } else if (QChar::requiresSurrogates(cp)) {
                 *o++ = QChar::highSurrogate(cp);
                 *o++ = QChar::lowSurrogate(cp);
@@ -354,36 +372,160 @@ std::future<QByteArray> BlockAhead(qsizetype size, qsizetype touch) {
     }
 }
 
+// Where a slab full of UTF-8 is cut, so that each slab can be checked on its own: after its last
+// line break when the line left open is short (it moves to the next slab), else before its last
+// character, which may not be whole; never between a CR and what follows it. The cut is at or
+// after from.
+qsizetype SlabCut(const char* data, qsizetype from, qsizetype filled) {
+    constexpr qsizetype LongestTail = qsizetype(1) << 20;
+    const qsizetype look = std::max(from, filled - LongestTail);
+    if (const void* lf = ::memrchr(data + look, '\n', std::size_t(filled - look)))
+        return static_cast<const char*>(lf) - data + 1;
+    qsizetype cut = filled - 1;
+    while (cut > from && filled - cut < 4 && (static_cast<unsigned char>(data[cut]) & 0xC0) == 0x80)
+        --cut;
+    if (cut > from && data[cut - 1] == '\r')
+        --cut;
+    return std::max(cut, from);
+}
+
+// One slab of UTF-8 checked in place: its text from the start, and its line ends.
+struct CheckedSlab {
+    bool ok = false;
+    QByteArray slab;
+    qsizetype size = 0;
+    Breaks breaks;
+};
+
+// Checks data[from, to) of the slab in place, its text going on from data[text] (the part before
+// was checked already, its line ends in endsBefore). data is the slab's own bytes, taken while
+// the reader held the only reference: no copy is made of a slab handed here.
+CheckedSlab CheckSlab(QByteArray slab, char* data, qsizetype text, qsizetype from, qsizetype to,
+                      const std::vector<LineEnd>& endsBefore) {
+    CheckedSlab r;
+    r.breaks.NextPiece();
+    for (const LineEnd end : endsBefore)
+        r.breaks.Add(end);
+    qsizetype consumed = 0;
+    qsizetype produced = 0;
+    r.ok =
+        UnitDecoder::CheckUtf8InPlace(data, text, from, to, true, &consumed, &produced, r.breaks) &&
+        consumed == to - from;
+    r.size = text + produced;
+    r.slab = std::move(slab);
+    return r;
+}
+
+// Reads UTF-8 kept as it is: the file's bytes are read straight into slabs of 32 MB (asked for in
+// huge pages); each full slab is cut at a line break and checked in place on a thread of its own
+// (the line ends split off, the text closed up where they took two bytes) while the reader fills
+// the next, and the slabs go to the sink in order. The file's first block is checked at once, so
+// a file in another encoding is told apart before more is read; the next slab's pages are made
+// ready while this one fills. False, with part of the text already handed over, when the bytes
+// are not UTF-8.
+template <typename Reader>
+bool ReadUtf8Slabs(Reader& reader, qsizetype blockSize, const Utf8Sink& utf8, Breaks& breaks) {
+    const qsizetype slabSize = std::max(KeptSlab, blockSize + MaxCarry);
+    QByteArray slab = FreshBlock(slabSize);
+    // The slab holds its checked text up to checkedText, then the bytes from checked on, up to
+    // filled, not yet checked.
+    qsizetype filled = 0;
+    qsizetype checked = 0;
+    qsizetype checkedText = 0;
+    std::vector<LineEnd> checkedEnds;
+    bool firstBlock = true;
+    std::future<QByteArray> nextSlab;
+    std::deque<std::future<CheckedSlab>> checking;
+
+    // Hands the slabs checked so far to the sink, in order; all waits for each. False once one
+    // is not UTF-8.
+    const auto handOver = [&](bool all) {
+        using namespace std::chrono_literals;
+        while (!checking.empty() &&
+               (all || checking.front().wait_for(0s) == std::future_status::ready)) {
+            CheckedSlab done = checking.front().get();
+            checking.pop_front();
+            if (!done.ok)
+                return false;
+            breaks.Count(done.breaks);
+            if (done.size == 0)
+                continue;
+            done.slab.truncate(done.size);
+            if (done.size < done.slab.capacity() / 2)
+                done.slab.squeeze(); // a small file takes no more than its size
+            utf8(std::move(done.slab), done.breaks.Piece());
+        }
+        return true;
+    };
+
+    for (;;) {
+        const qsizetype got =
+            reader.Read(slab.data() + filled, std::min(blockSize, slab.size() - filled));
+        filled += got;
+        const bool last = got == 0;
+        if (firstBlock && !last) {
+            firstBlock = false;
+            const qsizetype cut = SlabCut(slab.constData(), 0, filled);
+            Breaks first;
+            qsizetype consumed = 0;
+            if (!UnitDecoder::CheckUtf8InPlace(slab.data(), 0, 0, cut, true, &consumed,
+                                               &checkedText, first) ||
+                consumed != cut)
+                return false;
+            checked = cut;
+            checkedEnds = first.Piece();
+        }
+        if (!last && slab.size() - filled >= blockSize) {
+            const qint64 after = reader.Remaining() - (slab.size() - filled);
+            if (!nextSlab.valid() && after > 0)
+                nextSlab = BlockAhead(
+                    slabSize, qsizetype(std::min<qint64>(after, slabSize - blockSize - MaxCarry)));
+            continue;
+        }
+        // Full, or the file has ended: the slab is cut and checked; the line it leaves open
+        // goes on in the next.
+        const qsizetype cut = last ? filled : SlabCut(slab.constData(), checked, filled);
+        QByteArray next;
+        if (!last) {
+            next = nextSlab.valid() ? nextSlab.get() : FreshBlock(slabSize);
+            std::memcpy(next.data(), slab.constData() + cut, std::size_t(filled - cut));
+        }
+        char* const data = slab.data(); // the only reference still: no copy
+        constexpr qsizetype CheckAside = qsizetype(1) << 20;
+        const auto how = cut - checked >= CheckAside ? std::launch::async : std::launch::deferred;
+        try {
+            checking.push_back(
+                std::async(how, CheckSlab, slab, data, checkedText, checked, cut, checkedEnds));
+        } catch (const std::system_error&) { // no thread to be had: checked here
+            checking.push_back(std::async(std::launch::deferred, CheckSlab, slab, data, checkedText,
+                                          checked, cut, checkedEnds));
+        }
+        slab = QByteArray();
+        if (!handOver(last || how == std::launch::deferred))
+            return false;
+        if (last)
+            return true;
+        slab = std::move(next);
+        filled -= cut;
+        checked = checkedText = 0;
+        checkedEnds.clear();
+    }
+}
+
 // Decodes everything the reader holds as one encoding, a block at a time, handing each piece to
-// sink. A block's edge never splits a character or a CR LF: their first bytes wait for the next
-// block. False, with part of the text already handed over, when the bytes are not in this
-// encoding.
+// sink (UTF-8 to utf8 as it is, where a utf8 sink is given). A block's edge never splits a
+// character or a CR LF: their first bytes wait for the next block. False, with part of the text
+// already handed over, when the bytes are not in this encoding.
 template <typename Reader>
 bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& charset,
                   qsizetype blockSize, const PieceSink& sink, const Utf8Sink& utf8,
                   Breaks& breaks) {
-    const bool keepUtf8 = encoding == TextEncoding::Utf8 && utf8;
+    if (encoding == TextEncoding::Utf8 && utf8)
+        return ReadUtf8Slabs(reader, blockSize, utf8, breaks);
     UnitDecoder decoder(encoding, charset);
     QByteArray bytes(blockSize + MaxCarry, Qt::Uninitialized);
-    QString units(keepUtf8 ? 0 : blockSize + MaxCarry, Qt::Uninitialized);
+    QString units(blockSize + MaxCarry, Qt::Uninitialized);
     char16_t* const u = reinterpret_cast<char16_t*>(units.data());
-    // UTF-8 kept as it is fills slabs of many blocks, each handed to the sink once full: large
-    // enough for huge pages to cover most of them.
-    const qsizetype slabSize = std::max(KeptSlab, blockSize + MaxCarry);
-    QByteArray slab = keepUtf8 ? FreshBlock(slabSize) : QByteArray();
-    qsizetype slabUsed = 0;
-    // A slab is handed over once it holds at least this much, and its text is never longer than
-    // its bytes: when the file goes on past this slab, the next one is made ready while this one
-    // fills (once a block of it has proved to be UTF-8), its pages given as far as its text will
-    // surely reach (no further, or the room it leaves unused would take memory too).
-    const qsizetype slabFills = slabSize - blockSize - MaxCarry;
-    std::future<QByteArray> nextSlab;
-    const auto prepareNext = [&] {
-        const qint64 after = reader.Remaining() - slabFills + slabUsed;
-        if (after > 0)
-            nextSlab = BlockAhead(slabSize, qsizetype(std::min<qint64>(after, slabFills)));
-    };
-    std::vector<LineEnd> slabEnds;
     qsizetype carry = 0; // bytes left for the next block, at the front of bytes
     for (;;) {
         const qsizetype got = reader.Read(bytes.data() + carry, blockSize);
@@ -392,10 +534,8 @@ bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& chars
         qsizetype consumed = 0;
         qsizetype produced = 0;
         breaks.NextPiece();
-        const QByteArrayView block = QByteArrayView(bytes).first(have);
-        if (keepUtf8 ? !UnitDecoder::DecodeUtf8Bytes(block, last, slab.data() + slabUsed, &consumed,
-                                                     &produced, breaks)
-                     : !decoder.Decode(block, last, u, &consumed, &produced, breaks))
+        if (!decoder.Decode(QByteArrayView(bytes).first(have), last, u, &consumed, &produced,
+                            breaks))
             return false;
         carry = have - consumed;
         if (last && carry > 0)
@@ -403,26 +543,8 @@ bool DecodeStream(Reader& reader, TextEncoding encoding, const QByteArray& chars
         if (carry > MaxCarry)
             return false; // no encoding of ours leaves this much: these bytes are not in it
         std::memmove(bytes.data(), bytes.constData() + consumed, size_t(carry));
-        if (keepUtf8) {
-            slabUsed += produced;
-            if (!last && !nextSlab.valid())
-                prepareNext();
-            slabEnds.insert(slabEnds.end(), breaks.Piece().begin(), breaks.Piece().end());
-            // Handed over when the next block might not fit; the sink keeps it.
-            if (slabUsed > 0 && (last || slab.size() - slabUsed < blockSize + MaxCarry)) {
-                QByteArray full = std::exchange(slab, QByteArray());
-                full.truncate(slabUsed);
-                if (slabUsed < full.capacity() / 2)
-                    full.squeeze(); // a small file takes no more than its size
-                utf8(std::move(full), slabEnds);
-                slabEnds.clear();
-                slabUsed = 0;
-                if (!last)
-                    slab = nextSlab.valid() ? nextSlab.get() : FreshBlock(slabSize);
-            }
-        } else if (produced > 0) {
+        if (produced > 0)
             sink(QStringView(u, produced), breaks.Piece());
-        }
         if (last)
             return true;
     }

@@ -287,32 +287,52 @@ private slots:
         QCOMPARE(SaveBytes(decoded.text, decoded.format, decoded.ends), bytes);
     }
 
-    // A file of several slabs of UTF-8, each cut into chunks and counted apart (on other threads,
-    // while the next is read): the text, its lines and its longest line, which runs from one
-    // slab into the next, come out as from one piece, and it saves as it was read.
+    // A file of several slabs of UTF-8, each checked in place and cut into chunks apart (on other
+    // threads, while the next is read): the text, its line ends and its longest line come out as
+    // from one piece, and it saves as it was read. A slab is cut after a line break where it can
+    // be; a line longer than a slab is cut between characters, never between a CR and what
+    // follows it. Block sizes move where the cuts fall.
+    void readsAFileOfSeveralSlabs_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::addColumn<int>("linesBefore");
+        QTest::addColumn<qsizetype>("blockSize");
+        // Short lines, then one of 8 MB across the first slab's edge, then short lines again.
+        QTest::newRow("CR LF, a long line across an edge")
+            << QByteArray("中😀x").repeated(1 << 20) << QByteArray("\r\n") << 2'000'000
+            << TextFileBlockSize;
+        // One line of 40 MB that holds no LF: lone CRs after every two wide characters.
+        for (const qsizetype block : {TextFileBlockSize, qsizetype((1 << 20) + 3)})
+            QTest::addRow("lone CRs, no LF, blocks of %lld", static_cast<long long>(block))
+                << QByteArray("中😀\r").repeated(5 << 20) << QByteArray() << 0 << block;
+        QTest::newRow("no line break at all")
+            << QByteArray("中😀x").repeated(5 << 20) << QByteArray() << 0 << TextFileBlockSize;
+    }
+
     void readsAFileOfSeveralSlabs() {
-        const QByteArray shortLine = "short é line";
-        const QByteArray longLine = QByteArray("中😀x").repeated(1 << 20); // 8 MB
-        QByteArray bytes;
-        QString text;
-        const auto add = [&](const QByteArray& line) {
-            bytes += line + "\r\n";
-            text += QString::fromUtf8(line) + u'\n';
-        };
-        while (bytes.size() < (26 << 20))
-            add(shortLine);
-        add(longLine);
-        while (bytes.size() < (64 << 20))
-            add(shortLine);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, lineEnd);
+        QFETCH(int, linesBefore);
+        QFETCH(qsizetype, blockSize);
+        const QByteArray shortLine = QByteArray("short é line") + lineEnd;
+        const QByteArray bytes =
+            shortLine.repeated(linesBefore) + line + lineEnd + shortLine.repeated(linesBefore);
+        const QString shortText = u"short é line"_s + (lineEnd.isEmpty() ? u""_s : u"\n"_s);
+        const QString expected =
+            shortText.repeated(linesBefore) + QString::fromUtf8(line).replace(u'\r', u'\n') +
+            (lineEnd.isEmpty() ? u""_s : u"\n"_s) + shortText.repeated(linesBefore);
         QTemporaryDir dir;
         const QString path = dir.filePath(u"slabs.txt"_s);
         Write(path, bytes);
         TextBuffer buffer;
-        TextFileFormat format = LoadTextFile(path, buffer);
+        TextFileFormat format = LoadTextFile(path, buffer, blockSize);
         QCOMPARE(int(format.encoding), int(TextEncoding::Utf8));
-        QCOMPARE(buffer.LongestLine(), qsizetype(4) << 20);
-        QCOMPARE(buffer.LineCount(), bytes.count("\r\n") + 1);
-        QVERIFY(buffer.Text() == text);
+        QVERIFY(buffer.Text() == expected);
+        qsizetype longest = 0;
+        for (const QStringView l : QStringView(expected).tokenize(u'\n'))
+            longest = std::max(longest, l.size());
+        QCOMPARE(buffer.LongestLine(), longest);
+        QVERIFY(buffer.CheckInvariants());
         SaveTextFile(path, buffer, format);
         QVERIFY(Contents(path) == bytes);
     }
