@@ -260,10 +260,26 @@ int BitCount16(unsigned x) {
     return int((x + (x >> 8)) & 0x1F);
 }
 
-// The units of the longest line that ends in valid UTF-8; run holds the units of the line so
-// far before it and after it those of the line it leaves open.
-qsizetype LongestInUtf8(QByteArrayView bytes, qsizetype& run) {
-    qsizetype longest = 0;
+// What a cold chunk records of its valid UTF-8: its counts and the units of its lines.
+struct Utf8Lines {
+    qsizetype units = 0;
+    qsizetype pairs = 0;
+    qsizetype breaks = 0;
+    qsizetype head = 0;    // before its first break (all of it without one)
+    qsizetype longest = 0; // the longest line that ends in it, the first counted from its start
+    qsizetype tail = 0;    // after its last break
+};
+
+// All of it in one pass, sixteen bytes at a time.
+Utf8Lines SummarizeUtf8(QByteArrayView bytes) {
+    Utf8Lines n;
+    qsizetype run = 0; // units of the line so far
+    const auto lineEnds = [&n, &run] {
+        if (n.breaks++ == 0)
+            n.head = run;
+        n.longest = std::max(n.longest, run);
+        run = 0;
+    };
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
 #ifdef __SSE2__
@@ -272,32 +288,30 @@ qsizetype LongestInUtf8(QByteArrayView bytes, qsizetype& run) {
     for (; end - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
-        const bool ascii = _mm_movemask_epi8(v) == 0;
-        if (ascii) { // a unit a byte: the lengths are the distances between the LFs
+        if (_mm_movemask_epi8(v) == 0) { // a unit a byte: the lengths are the distances
             int from = 0;
             for (; lf; lf &= lf - 1) {
                 const int at = std::countr_zero(lf);
-                longest = std::max(longest, run + at - from);
-                run = 0;
+                run += at - from;
+                lineEnds();
                 from = at + 1;
             }
             run += 16 - from;
+            n.units += 16;
             continue;
         }
-        // Bit i: byte i starts a unit; a four-byte lead starts two.
-        const unsigned starts =
-            ascii ? 0xFFFF : unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65))));
-        const unsigned fours =
-            ascii ? 0
-                  : unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17)),
-                                                             _mm_cmplt_epi8(v, zero))));
+        // Bit i: byte i starts a unit (an LF too); a four-byte lead starts two.
+        const unsigned starts = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65))));
+        const unsigned fours = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17)), _mm_cmplt_epi8(v, zero))));
+        n.units += BitCount16(starts) + BitCount16(fours);
+        n.pairs += BitCount16(fours);
         unsigned from = 0; // bits of the line begun in this block
         for (; lf; lf &= lf - 1) {
             const unsigned upTo = (lf & -lf) - 1; // the bytes before this LF
             const unsigned part = upTo & ~from;
             run += BitCount16(starts & part) + BitCount16(fours & part);
-            longest = std::max(longest, run);
-            run = 0;
+            lineEnds();
             from = upTo | (lf & -lf);
         }
         run += BitCount16(starts & ~from & 0xFFFF) + BitCount16(fours & ~from & 0xFFFF);
@@ -306,13 +320,19 @@ qsizetype LongestInUtf8(QByteArrayView bytes, qsizetype& run) {
     for (; p < end; ++p) {
         const auto u = static_cast<unsigned char>(*p);
         if (u == '\n') {
-            longest = std::max(longest, run);
-            run = 0;
+            lineEnds();
+            ++n.units;
             continue;
         }
-        run += ((u & 0xC0) != 0x80) + (u >= 0xF0);
+        const int units = ((u & 0xC0) != 0x80) + (u >= 0xF0);
+        run += units;
+        n.units += units;
+        n.pairs += u >= 0xF0;
     }
-    return longest;
+    n.tail = run;
+    if (n.breaks == 0)
+        n.head = run;
+    return n;
 }
 
 // The UTF-16 units of valid UTF-8: one per byte that starts a code point, and one more for each
@@ -1434,7 +1454,7 @@ TextBuffer::ColdBlock TextBuffer::CutUtf8(QByteArray block, std::span<const Line
                (static_cast<unsigned char>(utf8[take]) & 0xC0) == 0x80)
             --take;
         const QByteArrayView piece = utf8.first(take);
-        const Utf8Counts n = CountUtf8(piece);
+        const Utf8Lines n = SummarizeUtf8(piece);
         Chunk& c = cut.m_chunks.emplace_back();
         c.block = shared;
         c.cold = piece;
@@ -1443,11 +1463,9 @@ TextBuffer::ColdBlock TextBuffer::CutUtf8(QByteArray block, std::span<const Line
         c.ends.assign(ends.begin() + std::ptrdiff_t(e),
                       ends.begin() + std::ptrdiff_t(e + n.breaks));
         e += std::size_t(n.breaks);
-        // The piece is in the cache now: its lines cost little more.
-        c.coldTail = 0;
-        c.coldLongest = LongestInUtf8(piece, c.coldTail);
-        const qsizetype firstBreak = n.breaks > 0 ? piece.indexOf('\n') : take;
-        c.coldHead = firstBreak == take ? n.units : Utf8Units(piece.first(firstBreak));
+        c.coldHead = n.head;
+        c.coldLongest = n.longest;
+        c.coldTail = n.tail;
         utf8 = utf8.sliced(take);
     }
     return cut;

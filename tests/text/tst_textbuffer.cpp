@@ -131,6 +131,20 @@ QString RandomText(QRandomGenerator& rng, int maxLength) {
     return s;
 }
 
+// Mostly lines of plain ASCII of every length, now and then a piece of RandomText: long runs of
+// ASCII are read sixteen bytes at a time.
+QString MostlyAscii(QRandomGenerator& rng, int length) {
+    QString s;
+    while (s.size() < length) {
+        if (rng.bounded(8) == 0)
+            s += RandomText(rng, 40);
+        for (int i = rng.bounded(80); i > 0; --i)
+            s += QChar(u'a' + rng.bounded(26));
+        s += u'\n';
+    }
+    return s;
+}
+
 } // namespace
 
 class TestTextBuffer : public QObject {
@@ -151,19 +165,24 @@ private slots:
 
 void TestTextBuffer::matchesModelUnderRandomEdits_data() {
     QTest::addColumn<int>("startLength");
-    QTest::addRow("from empty") << 0;
+    QTest::addColumn<bool>("mostlyAscii");
+    QTest::addRow("from empty") << 0 << false;
     // Read as UTF-8 first, so the edits land in chunks still kept as UTF-8 and next to them.
-    QTest::addRow("from a text read as UTF-8") << 60000;
+    QTest::addRow("from a text read as UTF-8") << 60000 << false;
+    QTest::addRow("from mostly ASCII read as UTF-8") << 60000 << true;
 }
 
 void TestTextBuffer::matchesModelUnderRandomEdits() {
     QFETCH(int, startLength);
+    QFETCH(bool, mostlyAscii);
     QRandomGenerator rng(20261216);
     TextBuffer buf;
     Model m;
     if (startLength > 0) {
         // A U+FEFF that starts a chunk is text, not a byte-order mark to drop.
-        m.Edit(0, 0, u"\uFEFF"_s + RandomText(rng, startLength));
+        m.Edit(0, 0,
+               u"\uFEFF"_s +
+                   (mostlyAscii ? MostlyAscii(rng, startLength) : RandomText(rng, startLength)));
         buf.AppendUtf8(m.now.text.toUtf8(), m.now.ends);
         buf.FinishLoad();
         Compare(buf, m, rng, true);
