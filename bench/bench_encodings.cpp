@@ -25,12 +25,13 @@
 
 namespace {
 
-// The processor time of this thread: the file is in the page cache, so this is the work itself,
-// and other programs running on the machine meanwhile do not count.
+// The processor time of this process, all its threads (a large UTF-8 file is read on several):
+// the file is in the page cache, so this is the work itself, and other programs running on the
+// machine meanwhile do not count.
 double Seconds(const std::function<void()>& step) {
     const auto now = [] {
         timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
         return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
     };
     const double start = now();

@@ -433,7 +433,6 @@ bool ReadUtf8Slabs(Reader& reader, qsizetype blockSize, const Utf8Sink& utf8, Br
     qsizetype checked = 0;
     qsizetype checkedText = 0;
     std::vector<LineEnd> checkedEnds;
-    bool firstBlock = true;
     std::future<QByteArray> nextSlab;
     std::deque<std::future<CheckedSlab>> checking;
 
@@ -458,23 +457,27 @@ bool ReadUtf8Slabs(Reader& reader, qsizetype blockSize, const Utf8Sink& utf8, Br
         return true;
     };
 
+    // The first block is read apart and checked at once: a file in another encoding is told
+    // apart before a byte lands in a slab, whose fresh pages cost more than the check.
+    {
+        QByteArray first(blockSize, Qt::Uninitialized);
+        filled = reader.Read(first.data(), blockSize);
+        const qsizetype cut = SlabCut(first.constData(), 0, filled);
+        Breaks firstEnds;
+        qsizetype consumed = 0;
+        if (!UnitDecoder::CheckUtf8InPlace(first.data(), 0, 0, cut, true, &consumed, &checkedText,
+                                           firstEnds) ||
+            consumed != cut)
+            return false;
+        checked = cut;
+        checkedEnds = firstEnds.Piece();
+        std::memcpy(slab.data(), first.constData(), std::size_t(filled));
+    }
     for (;;) {
         const qsizetype got =
             reader.Read(slab.data() + filled, std::min(blockSize, slab.size() - filled));
         filled += got;
         const bool last = got == 0;
-        if (firstBlock && !last) {
-            firstBlock = false;
-            const qsizetype cut = SlabCut(slab.constData(), 0, filled);
-            Breaks first;
-            qsizetype consumed = 0;
-            if (!UnitDecoder::CheckUtf8InPlace(slab.data(), 0, 0, cut, true, &consumed,
-                                               &checkedText, first) ||
-                consumed != cut)
-                return false;
-            checked = cut;
-            checkedEnds = first.Piece();
-        }
         if (!last && slab.size() - filled >= blockSize) {
             const qint64 after = reader.Remaining() - (slab.size() - filled);
             if (!nextSlab.valid() && after > 0)
