@@ -108,6 +108,7 @@ qsizetype TTextArea::SelStart() const {
 
 void TTextArea::SetSelStart(qsizetype pos) {
     Editor()->SetSelection(pos, pos);
+    Editor()->EnsureCaretVisible();
 }
 
 qsizetype TTextArea::SelLength() const {

@@ -37,6 +37,7 @@ public:
     // Where the caret is: the end of the selection that moves, either of its two.
     qsizetype CaretPos() const;
     qsizetype SelStart() const;
+    // Puts the caret at pos, with nothing selected, and scrolls it into view.
     void SetSelStart(qsizetype pos);
     qsizetype SelLength() const;
     void SetSelLength(qsizetype length);

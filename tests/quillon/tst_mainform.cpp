@@ -297,6 +297,17 @@ private slots:
         form->AreaTesto.SetSelStart(2);
         QTest::keyRelease(editor, Qt::Key_End, Qt::NoModifier);
         QCOMPARE(form->AreaTesto.SelStart(), 2);
+        // In a text taller than the window the caret comes into view at either end.
+        form->AreaTesto.SetText(QStringLiteral("line\n").repeated(2000) + QStringLiteral("end"));
+        const auto caretShown = [&] {
+            return !CharRectOf(form->AreaTesto, form->AreaTesto.SelStart()).isEmpty();
+        };
+        QTest::keyRelease(editor, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(form->AreaTesto.SelStart(), form->AreaTesto.TextLength());
+        QVERIFY(caretShown());
+        QTest::keyRelease(editor, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(form->AreaTesto.SelStart(), 0);
+        QVERIFY(caretShown());
     }
 
     void typingRepaintsTheWholeWindow() {

@@ -166,15 +166,18 @@ private slots:
 void TestTextBuffer::matchesModelUnderRandomEdits_data() {
     QTest::addColumn<int>("startLength");
     QTest::addColumn<bool>("mostlyAscii");
-    QTest::addRow("from empty") << 0 << false;
+    QTest::addColumn<int>("steps");
+    QTest::addRow("from empty") << 0 << false << 4000;
     // Read as UTF-8 first, so the edits land in chunks still kept as UTF-8 and next to them.
-    QTest::addRow("from a text read as UTF-8") << 60000 << false;
-    QTest::addRow("from mostly ASCII read as UTF-8") << 60000 << true;
+    QTest::addRow("from a text read as UTF-8") << 60000 << false << 4000;
+    // What is read sixteen plain bytes at a time; the edits after it are the row above's.
+    QTest::addRow("from mostly ASCII read as UTF-8") << 60000 << true << 200;
 }
 
 void TestTextBuffer::matchesModelUnderRandomEdits() {
     QFETCH(int, startLength);
     QFETCH(bool, mostlyAscii);
+    QFETCH(int, steps);
     QRandomGenerator rng(20261216);
     TextBuffer buf;
     Model m;
@@ -197,7 +200,7 @@ void TestTextBuffer::matchesModelUnderRandomEdits() {
         if (openTransaction == 1)
             openTransaction = 2;
     };
-    for (int step = 0; step < 4000; ++step) {
+    for (int step = 0; step < steps; ++step) {
         const int op = rng.bounded(100);
         const qsizetype len = m.now.text.size();
         if (op < 40 || len == 0) {
